@@ -1,0 +1,25 @@
+// The start-up banner and the usage line.
+#include "driver/banner.h"
+
+#include <cstdio>
+
+#include "driver/report.h"
+
+void put_string(const char* text) { fputs(text, stdout); }
+
+void print_banner(const char* name, const char* version, void (*write)(const char*)) {
+  write("\n");
+  write("VELK ");
+  write(name);
+  write(" Ver ");
+  write(version);
+  write("\n");
+  write("Librarian of the program libraries of the VELK run time\n");
+  write("Adds, deletes, lists and extracts library members");
+  write("\n\n");
+}
+
+void usage() {
+  put_string("\n");
+  report(MSG_USAGE, nullptr);
+}

@@ -1,0 +1,56 @@
+// The command line and dispatch.
+#include "driver/dispatch.h"
+
+#include "archive/read_commands.h"
+#include "common/chars.h"
+#include "driver/banner.h"
+#include "driver/report.h"
+#include "filenames/compose_name.h"
+
+namespace {
+
+// `d` and `u` come with the writer; until then they say so.
+void delete_pending(const char*, char**) {
+  report("%s: the d command is not built yet\n", nullptr);
+}
+void update_pending(const char*, char**) {
+  report("%s: the u command is not built yet\n", nullptr);
+}
+
+struct CommandRow {
+  char letter;
+  bool needs_names;
+  void (*run)(const char* library_path, char** names);
+};
+
+constexpr CommandRow COMMANDS[] = {
+    {'d', true, delete_pending},
+    {'t', false, table_command},
+    {'u', true, update_pending},
+    {'x', true, extract_command},
+};
+
+}  // namespace
+
+void compose_library_path(const char* argument, char* out) {
+  compose_name_into(out, 12, argument, {"ilf"});
+  for (char* p = out; *p != '\0'; ++p) *p = static_cast<char>(char_lower(char_of(*p)));
+}
+
+void run_command_line(int argc, char** argv) {
+  if (argc < 3) {
+    usage();
+    return;
+  }
+  char library_path[NAME_BUFFER_SIZE];
+  compose_library_path(argv[2], library_path);
+  char letter = static_cast<char>(char_lower(char_of(argv[1][0])));
+  char** names = argv + 3;
+  for (const CommandRow& command : COMMANDS) {
+    if (command.letter != letter) continue;
+    if (command.needs_names && names[0] == nullptr) break;
+    command.run(library_path, names);
+    return;
+  }
+  usage();
+}

@@ -1,0 +1,322 @@
+// The host's file services behind the tool's streams: buffered binary streams over
+// POSIX file descriptors, with the error indicator that the commands test, and the
+// delete, rename and existence services, all on DOS paths.
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/dos_paths.h"
+#include "platform/faults.h"
+
+struct Stream {
+  int fd = -1;
+  bool writing = false;
+  bool error = false;
+  int64_t file_position = 0;  // where the host descriptor stands
+  size_t begin = 0;           // reading: unread bytes are [begin, end)
+  size_t end = 0;             // writing: pending bytes are [0, end)
+  unsigned char buffer[STREAM_BUFFER_SIZE];
+};
+
+namespace {
+
+// The work file's host path, for the interrupt clean-up. Set before the file is
+// created, so that a signal at any later moment finds it.
+char work_file_path[PATH_MAX];
+volatile sig_atomic_t work_file_made = 0;
+
+// Fails like the host call would when the fault seam says so.
+bool injected(FaultKind kind) {
+  int error = fault_before(kind);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
+
+Stream* stream_over(int fd, bool writing) {
+  Stream* stream = new (std::nothrow) Stream;
+  if (stream == nullptr) {
+    close(fd);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  stream->fd = fd;
+  stream->writing = writing;
+  return stream;
+}
+
+// One host read into the buffer. False at the end of the file or on an error.
+bool refill(Stream* stream) {
+  stream->begin = stream->end = 0;
+  if (injected(FAULT_READ)) {
+    stream->error = true;
+    return false;
+  }
+  ssize_t n;
+  do n = read(stream->fd, stream->buffer, sizeof stream->buffer);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    stream->error = true;
+    return false;
+  }
+  stream->end = static_cast<size_t>(n);
+  stream->file_position += n;
+  return n > 0;
+}
+
+// Writes every byte of `data`, going round short writes. False on a failure.
+bool write_all(Stream* stream, const unsigned char* data, size_t count) {
+  while (count > 0) {
+    if (injected(FAULT_WRITE)) return false;
+    ssize_t n = write(stream->fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<size_t>(n);
+    stream->file_position += n;
+  }
+  return true;
+}
+
+// Writes out the pending bytes of a written stream. After a failure they are dropped
+// and the error indicator stays set, so that closing reports it.
+bool flush_pending(Stream* stream) {
+  if (!stream->writing || stream->end == 0) return !stream->error;
+  bool written = write_all(stream, stream->buffer, stream->end);
+  stream->end = 0;
+  if (!written) stream->error = true;
+  return !stream->error;
+}
+
+int open_resolved(const char* dos_path, int flags, unsigned mode, std::string& host) {
+  if (injected(FAULT_OPEN)) return -1;
+  if (!resolve_dos_path(dos_path, host)) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd;
+  do fd = open(host.c_str(), flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+Stream* stream_open_read(const char* dos_path) {
+  std::string host;
+  int fd = open_resolved(dos_path, O_RDONLY, 0, host);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return stream_over(fd, false);
+}
+
+Stream* stream_open_write(const char* dos_path) {
+  std::string host;
+  int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_TRUNC, 0666, host);
+  if (fd < 0) return nullptr;
+  note_entry_added(host);
+  return stream_over(fd, true);
+}
+
+Stream* stream_create_work(const char* dos_path) {
+  std::string host;
+  if (!resolve_dos_path(dos_path, host) || host.size() >= sizeof work_file_path) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  if (remove_file(dos_path) != 0 && errno != ENOENT) return nullptr;
+  if (!work_file_made) {
+    memcpy(work_file_path, host.c_str(), host.size() + 1);
+    work_file_made = 1;
+  }
+  int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, host);
+  if (fd < 0) return nullptr;
+  note_entry_added(host);
+  return stream_over(fd, true);
+}
+
+size_t stream_read(Stream* stream, void* data, size_t count) {
+  unsigned char* out = static_cast<unsigned char*>(data);
+  size_t done = 0;
+  while (done < count) {
+    if (stream->begin == stream->end && !refill(stream)) break;
+    size_t n = stream->end - stream->begin;
+    if (n > count - done) n = count - done;
+    memcpy(out + done, stream->buffer + stream->begin, n);
+    stream->begin += n;
+    done += n;
+  }
+  return done;
+}
+
+size_t stream_read_piece(Stream* stream, char* piece, size_t size) {
+  size_t done = 0;
+  while (done + 1 < size) {
+    if (stream->begin == stream->end && !refill(stream)) break;
+    const unsigned char* from = stream->buffer + stream->begin;
+    size_t n = stream->end - stream->begin;
+    if (n > size - 1 - done) n = size - 1 - done;
+    const void* line_feed = memchr(from, '\n', n);
+    if (line_feed != nullptr) n = static_cast<const unsigned char*>(line_feed) - from + 1;
+    memcpy(piece + done, from, n);
+    stream->begin += n;
+    done += n;
+    if (line_feed != nullptr) break;
+  }
+  piece[done] = '\0';
+  return done;
+}
+
+size_t stream_write(Stream* stream, const void* data, size_t count) {
+  const unsigned char* in = static_cast<const unsigned char*>(data);
+  size_t done = 0;
+  while (done < count) {
+    if (stream->end == sizeof stream->buffer && !flush_pending(stream)) break;
+    size_t n = sizeof stream->buffer - stream->end;
+    if (n > count - done) n = count - done;
+    memcpy(stream->buffer + stream->end, in + done, n);
+    stream->end += n;
+    done += n;
+  }
+  return done;
+}
+
+int stream_seek(Stream* stream, int64_t offset) {
+  if (offset < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (stream->writing) {
+    if (!flush_pending(stream)) return -1;
+  } else {
+    // A position within the buffered bytes needs no host call.
+    int64_t buffer_start = stream->file_position - static_cast<int64_t>(stream->end);
+    if (offset >= buffer_start && offset <= stream->file_position) {
+      stream->begin = static_cast<size_t>(offset - buffer_start);
+      return 0;
+    }
+    stream->begin = stream->end = 0;
+  }
+  if (lseek(stream->fd, offset, SEEK_SET) < 0) return -1;
+  stream->file_position = offset;
+  return 0;
+}
+
+int stream_seek_end(Stream* stream) {
+  if (stream->writing && !flush_pending(stream)) return -1;
+  off_t end = lseek(stream->fd, 0, SEEK_END);
+  if (end < 0) return -1;
+  stream->begin = stream->end = 0;
+  stream->file_position = end;
+  return 0;
+}
+
+int64_t stream_tell(const Stream* stream) {
+  if (stream->writing) return stream->file_position + static_cast<int64_t>(stream->end);
+  return stream->file_position - static_cast<int64_t>(stream->end - stream->begin);
+}
+
+int stream_error(const Stream* stream) { return stream->error ? 1 : 0; }
+
+void stream_mark_error(Stream* stream) { stream->error = true; }
+
+int stream_sync(Stream* stream) {
+  if (!flush_pending(stream)) return -1;
+  if (injected(FAULT_FLUSH) || fsync(stream->fd) != 0) {
+    stream->error = true;
+    return -1;
+  }
+  return 0;
+}
+
+int stream_set_mode(Stream* stream, unsigned mode) {
+  return fchmod(stream->fd, static_cast<mode_t>(mode)) == 0 ? 0 : -1;
+}
+
+int stream_close(Stream* stream) {
+  bool failed = stream->writing && !flush_pending(stream);
+  if (injected(FAULT_CLOSE)) {
+    close(stream->fd);
+    failed = true;
+  } else if (close(stream->fd) != 0 && errno != EINTR) {
+    failed = true;
+  }
+  delete stream;
+  return failed ? -1 : 0;
+}
+
+int remove_file(const char* dos_path) {
+  if (injected(FAULT_REMOVE)) return -1;
+  std::string host;
+  if (!resolve_dos_path(dos_path, host)) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (unlink(host.c_str()) != 0) return -1;
+  note_entry_removed(host);
+  return 0;
+}
+
+int rename_file(const char* from, const char* to) {
+  if (injected(FAULT_RENAME)) return -1;
+  std::string host_from, host_to;
+  if (!resolve_dos_path(from, host_from) || !resolve_dos_path(to, host_to)) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (rename(host_from.c_str(), host_to.c_str()) != 0) return -1;
+  note_entry_removed(host_from);
+  note_entry_added(host_to);
+  return 0;
+}
+
+int file_exists(const char* dos_path) {
+  std::string host;
+  struct stat status;
+  return resolve_dos_path(dos_path, host) && lstat(host.c_str(), &status) == 0 ? 1 : 0;
+}
+
+int file_mode(const char* dos_path, unsigned* mode) {
+  std::string host;
+  struct stat status;
+  if (!resolve_dos_path(dos_path, host) || stat(host.c_str(), &status) != 0) return -1;
+  *mode = status.st_mode & 07777;
+  return 0;
+}
+
+unsigned new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+int sync_directory_of(const char* dos_path) {
+  std::string host;
+  if (!resolve_dos_path(dos_path, host)) return -1;
+  size_t slash = host.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+  if (injected(FAULT_FLUSH)) return -1;
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int result = fsync(fd);
+  close(fd);
+  return result == 0 ? 0 : -1;
+}
+
+void discard_work_file() {
+  if (work_file_made) unlink(work_file_path);
+}

@@ -1,0 +1,149 @@
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/faults_control.h"
+#include "tests/scratch_directory.h"
+
+namespace {
+
+std::string read_all(Stream* s) {
+  std::string out;
+  char chunk[512];
+  size_t n;
+  while ((n = stream_read(s, chunk, sizeof chunk)) > 0) out.append(chunk, n);
+  return out;
+}
+
+TEST(DosFiles, ReadsPiecesStoppingAfterLineFeed) {
+  ScratchDirectory dir;
+  dir.write("src.prg", std::string(300, 'a') + "\nB\nlast");
+  Stream* s = stream_open_read("C:src.prg");  // drive C, relative
+  ASSERT_NE(nullptr, s);
+  char piece[255];
+  EXPECT_EQ(254u, stream_read_piece(s, piece, sizeof piece));
+  EXPECT_EQ(47u, stream_read_piece(s, piece, sizeof piece));
+  EXPECT_EQ(std::string(46, 'a') + "\n", piece);
+  EXPECT_EQ(2u, stream_read_piece(s, piece, sizeof piece));
+  EXPECT_STREQ("B\n", piece);
+  EXPECT_EQ(4u, stream_read_piece(s, piece, sizeof piece));
+  EXPECT_STREQ("last", piece);
+  EXPECT_EQ(0u, stream_read_piece(s, piece, sizeof piece));
+  EXPECT_STREQ("", piece);
+  EXPECT_EQ(0, stream_error(s));
+  EXPECT_EQ(0, stream_close(s));
+}
+
+TEST(DosFiles, SeeksInsideAndOutsideTheBuffer) {
+  ScratchDirectory dir;
+  std::string data;
+  for (int i = 0; i < 200000; ++i) data += static_cast<char>('a' + i % 26);
+  dir.write("big", data);
+  Stream* s = stream_open_read("big");
+  ASSERT_NE(nullptr, s);
+  char c;
+  for (int64_t at : {int64_t{5}, int64_t{150000}, int64_t{7}, int64_t{199999}}) {
+    ASSERT_EQ(0, stream_seek(s, at));
+    EXPECT_EQ(at, stream_tell(s));
+    ASSERT_EQ(1u, stream_read(s, &c, 1));
+    EXPECT_EQ(data[at], c);
+  }
+  ASSERT_EQ(0, stream_seek_end(s));
+  EXPECT_EQ(200000, stream_tell(s));
+  EXPECT_EQ(0u, stream_read(s, &c, 1));
+  EXPECT_EQ(-1, stream_seek(s, -1));
+  ASSERT_EQ(0, stream_seek(s, 0));
+  EXPECT_EQ(data, read_all(s));
+  EXPECT_EQ(0, stream_error(s));
+  stream_close(s);
+}
+
+TEST(DosFiles, WritesAndReadsBack) {
+  ScratchDirectory dir;
+  Stream* w = stream_open_write("out.bin");
+  ASSERT_NE(nullptr, w);
+  std::string data(3 * STREAM_BUFFER_SIZE + 17, 'x');
+  EXPECT_EQ(data.size(), stream_write(w, data.data(), data.size()));
+  EXPECT_EQ(static_cast<int64_t>(data.size()), stream_tell(w));
+  EXPECT_EQ(0, stream_close(w));
+  EXPECT_EQ(data, dir.read("out.bin"));
+}
+
+TEST(DosFiles, DirectoriesAndOtherDrivesCannotBeOpened) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  EXPECT_EQ(nullptr, stream_open_read("sub"));
+  EXPECT_EQ(nullptr, stream_open_read("."));
+  dir.write("f", "x");
+  EXPECT_EQ(nullptr, stream_open_read("D:f"));
+  EXPECT_EQ(nullptr, stream_open_read("\\\\server\\share\\f"));
+  EXPECT_EQ(0, file_exists("D:f"));
+  EXPECT_EQ(1, file_exists("f"));
+  EXPECT_EQ(1, file_exists("sub"));
+}
+
+TEST(DosFiles, FailedWriteMakesCloseFail) {
+  ScratchDirectory dir;
+  fault_reset();
+  Stream* w = stream_open_write("out.bin");
+  ASSERT_NE(nullptr, w);
+  fault_arm(FAULT_WRITE, 1, ENOSPC);
+  std::string data(2 * STREAM_BUFFER_SIZE, 'x');
+  stream_write(w, data.data(), data.size());
+  EXPECT_EQ(1, stream_error(w));
+  EXPECT_EQ(-1, stream_close(w));
+  fault_reset();
+}
+
+TEST(DosFiles, FailedFlushAndCloseAreReported) {
+  ScratchDirectory dir;
+  for (FaultKind kind : {FAULT_FLUSH, FAULT_CLOSE}) {
+    fault_reset();
+    Stream* w = stream_open_write("out.bin");
+    ASSERT_NE(nullptr, w);
+    stream_write(w, "abc", 3);
+    fault_arm(kind, 1, EIO);
+    if (kind == FAULT_FLUSH) {
+      EXPECT_EQ(-1, stream_sync(w));
+    }
+    EXPECT_EQ(-1, stream_close(w)) << fault_kind_name(kind);
+  }
+  fault_reset();
+}
+
+TEST(DosFiles, WorkFileReplacesPlantedLinkWithoutFollowingIt) {
+  ScratchDirectory dir;
+  dir.write("victim", "precious");
+  ASSERT_EQ(0, symlink("victim", "ltmp1.$$$"));
+  Stream* w = stream_create_work("ltmp1.$$$");
+  ASSERT_NE(nullptr, w);
+  stream_write(w, "new", 3);
+  EXPECT_EQ(0, stream_close(w));
+  EXPECT_EQ("precious", dir.read("victim"));
+  EXPECT_EQ("new", dir.read("ltmp1.$$$"));
+  struct stat status;
+  ASSERT_EQ(0, lstat("ltmp1.$$$", &status));
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(0600u, status.st_mode & 0777);
+  discard_work_file();
+  EXPECT_EQ(0, file_exists("ltmp1.$$$"));
+}
+
+TEST(DosFiles, RenameReplacesTargetInOneStep) {
+  ScratchDirectory dir;
+  dir.write("a", "new");
+  dir.write("b", "old");
+  EXPECT_EQ(0, rename_file("a", "b"));
+  EXPECT_EQ("new", dir.read("b"));
+  EXPECT_EQ(0, file_exists("a"));
+  EXPECT_EQ(-1, rename_file("a", "b"));
+  EXPECT_EQ(0, remove_file("b"));
+  EXPECT_EQ(-1, remove_file("b"));
+}
+
+}  // namespace

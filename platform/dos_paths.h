@@ -1,0 +1,31 @@
+// DOS paths on the host: how a path that the tool composes the DOS way (drive C,
+// backslashes, upper case, 8.3 names) finds the host file it means.
+//
+// Drive C is the host's root; another drive letter, and a network name, name no host
+// file. Both '/' and '\' separate components. Each component is looked up in the host
+// directory reached so far: the entry of exactly that name, else the first entry
+// whose name equals it when ASCII case is ignored, else the first whose DOS name
+// does, else the component as written (so that a file created there gets exactly
+// that name). Directory listings are read once per run and kept true by the notes
+// that the file services send when the tool itself changes a directory.
+#pragma once
+
+#include <string>
+
+// Sets `host` to the host path of the file that `dos_path` names and returns true;
+// returns false when it names no host file. A relative DOS path gives a host path
+// relative to the working directory.
+bool resolve_dos_path(const char* dos_path, std::string& host);
+
+// The DOS name of a host entry: a to z turned into A to Z and, when the name is not
+// already 8.3, the text before its last '.' cut to 8 and the text after it to 3.
+// "." and ".." stay themselves. `out` needs 13 bytes.
+void dos_name_of(const char* host_name, char out[13]);
+
+// Notes from the file services: the tool itself has created or removed the entry at
+// `host_path`, so that a cached listing of its directory stays true.
+void note_entry_added(const std::string& host_path);
+void note_entry_removed(const std::string& host_path);
+
+// Forgets every cached listing (tests that change directories behind the tool's back).
+void forget_listings();

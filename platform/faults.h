@@ -1,0 +1,26 @@
+// The seam through which a test build of the tool makes the host layer fail.
+//
+// Every host call that can fail in a way the user must hear of goes through
+// fault_before() first. The release build links a version that never fails; test
+// builds link one that fails the N-th call of a chosen kind with a chosen error, so
+// that tests can walk a fault over every call a command makes.
+#pragma once
+
+enum FaultKind {
+  FAULT_OPEN,
+  FAULT_READ,
+  FAULT_WRITE,
+  FAULT_FLUSH,
+  FAULT_CLOSE,
+  FAULT_RENAME,
+  FAULT_REMOVE,
+  FAULT_KIND_COUNT
+};
+
+// Called before each host call of `kind`. Returns 0 to let the call go ahead, or
+// the errno value with which the call must fail instead.
+int fault_before(FaultKind kind);
+
+// A named moment of a run (for instance "after-intake"), at which a test build may
+// act on the files, deterministically. The release build does nothing here.
+void test_hook(const char* moment);

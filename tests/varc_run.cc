@@ -1,0 +1,105 @@
+// Runs the built varc binary in a child process with its output captured.
+#include "tests/varc_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+void apply_environment(const Environment& environment) {
+  for (const std::string& setting : environment) {
+    size_t equals = setting.find('=');
+    if (equals == std::string::npos)
+      unsetenv(setting.c_str());
+    else
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+  }
+}
+
+// Reads both pipes to their ends, so that neither child stream can block the other.
+void drain(int out_fd, int err_fd, VarcRun& run) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open_count = 2;
+  char buffer[65536];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+VarcRun run_program(const std::string& binary, const std::vector<std::string>& args,
+                    const Environment& environment) {
+  int out_pipe[2], err_pipe[2];
+  VarcRun run;
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return run;
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd >= 0) dup2(null_fd, 0);
+    apply_environment(environment);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  drain(out_pipe[0], err_pipe[0], run);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+const std::string& varc_binary() {
+  static const std::string path = VARC_BINARY;
+  return path;
+}
+
+const std::string& varc_faults_binary() {
+  static const std::string path = VARC_FAULTS_BINARY;
+  return path;
+}
+
+VarcRun run_varc(const std::vector<std::string>& args, const Environment& environment) {
+  return run_program(varc_binary(), args, environment);
+}
+
+VarcRun run_varc_faults(const std::vector<std::string>& args,
+                        const Environment& environment) {
+  return run_program(varc_faults_binary(), args, environment);
+}
+
+std::string banner_text() {
+  return "\nVELK VARC  Ver 2.5\n"
+         "Librarian of the program libraries of the VELK run time\n"
+         "Adds, deletes, lists and extracts library members\n\n";
+}
