@@ -1,0 +1,248 @@
+#include "archive/directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/report.h"
+#include "tests/library_bytes.h"
+#include "tests/scratch_directory.h"
+
+namespace {
+
+TEST(MemberNameOf, ReducesToLowerCase83) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"PROG.PRG", "prog.prg"},
+      {"prog.prg", "prog.prg"},
+      {"C:\\SRC\\PROG.PRG", "prog.prg"},
+      {"SUB\\PROG.PRG", "prog.prg"},
+      {"a/b:c\\Main.Prg", "main.prg"},
+      {"VERYLONGNAME.TEXT", "verylong.tex"},
+      {"OLD.DIR\\FORM", "form"},
+      {"MAIN.", "main."},
+      {".ILF", ".ilf"},
+      {"A.B.C", "a.b.c"},
+      {"C:\\LIBS\\", ""},
+      {"", ""},
+      {"\xC4PFEL.PRG", "\xC4pfel.prg"},  // bytes from 128 up are not letters
+      {"ABCDEFGHIJKLMN", "abcdefgh"},
+  };
+  for (const Case& c : cases) {
+    char out[MEMBER_NAME_SIZE];
+    EXPECT_STREQ(c.name, member_name_of(c.path, out)) << c.path;
+  }
+}
+
+TEST(MemberNameOf, AnyLengthFitsFourteenBytes) {
+  for (const std::string& path : {std::string(5000, 'X'), std::string(5000, '\\') + "PROG.PRG",
+                                  std::string(78, 'D') + "\\NAME.PRG",
+                                  "N." + std::string(5000, 'E'), std::string(5000, '.')}) {
+    char out[MEMBER_NAME_SIZE + 8];
+    memset(out, '#', sizeof out);
+    member_name_of(path.c_str(), out);
+    EXPECT_LE(strlen(out), 12u);
+    EXPECT_EQ(std::string(8, '#'), std::string(out + MEMBER_NAME_SIZE, 8));
+  }
+}
+
+// Each test starts and ends with an empty directory, and sees only its own
+// diagnostics.
+class Directory : public testing::Test {
+ protected:
+  void SetUp() override {
+    discard_directory();
+    testing::internal::CaptureStderr();
+    errors_before_ = error_count;
+  }
+  void TearDown() override {
+    if (!stderr_taken_) testing::internal::GetCapturedStderr();
+    discard_directory();
+  }
+  std::string diagnostics() {
+    stderr_taken_ = true;
+    return testing::internal::GetCapturedStderr();
+  }
+  unsigned new_errors() const { return error_count - errors_before_; }
+
+  // Loads the library `bytes` from a file.
+  void load(const std::string& bytes) {
+    ScratchDirectory dir;
+    dir.write("lib.ilf", bytes);
+    Stream* stream = stream_open_read("lib.ilf");
+    ASSERT_NE(nullptr, stream);
+    load_directory("lib.ilf", stream);
+    EXPECT_EQ(0, stream_error(stream));
+    stream_close(stream);
+  }
+
+  // The members in name order, as "name size offset" texts.
+  static std::vector<std::string> members() {
+    std::vector<std::string> out;
+    walk(member_tree.root, out);
+    return out;
+  }
+
+ private:
+  static void walk(const Member* member, std::vector<std::string>& out) {
+    if (member == nullptr) return;
+    walk(member->left, out);
+    out.push_back(std::string(member->entry.name) + " " + std::to_string(member->entry.size) + " " +
+                  std::to_string(member->old_offset));
+    walk(member->right, out);
+  }
+
+  unsigned errors_before_ = 0;
+  bool stderr_taken_ = false;
+};
+
+TEST_F(Directory, DamagedLibrariesLoadAsFarAsTheyGo) {
+  const std::string entry_a = entry_bytes({"a.prg", 0, 0, 100, 5});
+  const std::string entry_b = entry_bytes({"b.prg", 0, 0, 200, 6});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> members;
+  };
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"one byte", "\xFE", {}},
+      {"magic without count", "\xFE\x17", {}},
+      {"half a count", "\xFE\x17\x01", {}},
+      {"count 0 and more bytes", "\xFE\x17" + le16(0) + entry_a, {}},
+      {"count beyond the entries",
+       "\xFE\x17" + le16(3) + entry_b + entry_a + entry_a.substr(0, 27),
+       {"a.prg 5 100", "b.prg 6 200"}},
+      {"count below the entries", "\xFE\x17" + le16(1) + entry_b + entry_a, {"b.prg 6 200"}},
+      {"out of order",
+       library_bytes(2, {{"z.prg", 0, 0, 1, 1}, {"1.prg", 0, 0, 2, 2}}),
+       {"1.prg 2 2", "z.prg 1 1"}},
+      {"directory and capitals",
+       library_bytes(1, {{"SUB\\PROG.PRG", 0, 0, 32, 3}}),
+       {"prog.prg 3 32"}},
+      // The type word that follows holds a '.', which a read past the name would see.
+      {"name without NUL",
+       library_bytes(1, {{"ABCDEFGHIJKLMNOP", 0x2E, 0, 32, 3}}),
+       {"abcdefgh 3 32"}},
+      {"long extension", library_bytes(1, {{"LONGNAME.TEXT", 0, 0, 32, 3}}), {"longname.tex 3 32"}},
+      {"negative and huge values",
+       library_bytes(2, {{"n", 0, 0, -1, INT32_MIN}, {"h", 0, 0, INT32_MAX, INT32_MAX}}),
+       {"h 2147483647 2147483647", "n -2147483648 -1"}},
+  };
+  for (const Case& c : cases) {
+    load(c.bytes);
+    EXPECT_EQ(c.members, members()) << c.what;
+    EXPECT_EQ(c.members.size(), member_tree.member_count) << c.what;
+    discard_directory();
+  }
+  EXPECT_EQ("", diagnostics());
+  EXPECT_EQ(0u, new_errors());
+}
+
+TEST_F(Directory, WrongMagicIsReportedAndLoadsNothing) {
+  for (const std::string& bytes :
+       {std::string("\x17\xFE") + le16(1) + entry_bytes({"a", 0, 0, 0, 0}),
+        std::string("PK\x03\x04"), std::string("\xFE\x18")}) {
+    load(bytes);
+    EXPECT_EQ(nullptr, member_tree.root);
+    EXPECT_EQ(0, member_tree.member_count);
+  }
+  EXPECT_EQ(
+      "varc: invalid library format on lib.ilf\n"
+      "varc: invalid library format on lib.ilf\n"
+      "varc: invalid library format on lib.ilf\n",
+      diagnostics());
+  EXPECT_EQ(3u, new_errors());
+}
+
+TEST_F(Directory, LaterEntryOfTheSameReducedNameWins) {
+  load(library_bytes(3, {{"PROG.PRG", 0x7E, 11, 100, 1},
+                         {"a.prg", 0, 0, 0, 0},
+                         {"C:\\X\\prog.prgx", 0x14, 22, 200, 2}}));
+  EXPECT_EQ((std::vector<std::string>{"a.prg 0 0", "prog.prg 2 200"}), members());
+  EXPECT_EQ(2, member_tree.member_count);
+  Member key = {};
+  strcpy(key.entry.name, "prog.prg");
+  const Member* prog = tree_find(&key, member_tree.root, compare_members);
+  ASSERT_NE(nullptr, prog);
+  EXPECT_EQ(0x14, prog->entry.type);
+  EXPECT_EQ(22, prog->entry.time);
+  EXPECT_EQ(0, prog->entry.offset);
+  EXPECT_EQ(0, prog->from_file);
+  EXPECT_STREQ("C:\\X\\prog.prgx", prog->source_path);
+  EXPECT_EQ("", diagnostics());
+}
+
+TEST_F(Directory, AddMemberReplacesLoadedAndRefusesDuplicatesFromFiles) {
+  Member* loaded = add_member("PROG.PRG", 0x7E, 5, 10, 0, 300);
+  ASSERT_NE(nullptr, loaded);
+  EXPECT_STREQ("PROG.PRG", loaded->source_path);
+  EXPECT_EQ(300, loaded->old_offset);
+  Member* from_file = add_member("C:\\SRC\\PROG.PRG", 0, 7, 20, 1, 0);
+  ASSERT_NE(nullptr, from_file);
+  EXPECT_EQ(1, member_tree.member_count);
+  EXPECT_EQ(from_file, member_tree.root);
+  EXPECT_STREQ("prog.prg", from_file->entry.name);
+  EXPECT_STREQ("C:\\SRC\\PROG.PRG", from_file->source_path);
+  EXPECT_EQ(1, from_file->from_file);
+  EXPECT_EQ(0, from_file->entry.type);
+  EXPECT_EQ(7, from_file->entry.time);
+  EXPECT_EQ(20, from_file->entry.size);
+  EXPECT_EQ(0, from_file->entry.offset);
+  EXPECT_EQ(0, from_file->old_offset);
+  EXPECT_EQ(0u, new_errors());
+
+  EXPECT_EQ(nullptr, add_member("D:\\OTHER\\Prog.Prg", 0x14, 9, 30, 1, 0));
+  EXPECT_EQ(nullptr, add_member("prog.prg", 0x14, 9, 30, 0, 40));
+  EXPECT_EQ(1, member_tree.member_count);
+  EXPECT_EQ(from_file, member_tree.root);
+  EXPECT_EQ(20, from_file->entry.size);
+  EXPECT_EQ("varc: duplicate name prog.prg\nvarc: duplicate name prog.prg\n", diagnostics());
+  EXPECT_EQ(2u, new_errors());
+}
+
+// The count field holds at most 65,535: one more member is refused, a replacement is
+// not, since it does not grow the directory.
+TEST_F(Directory, TheSixtyFiveThousandFiveHundredThirtySixthMemberIsRefused) {
+  char name[16];
+  for (unsigned i = 0; i < 65535; ++i) {
+    snprintf(name, sizeof name, "m%05u.prg", i);
+    ASSERT_NE(nullptr, add_member(name, 0, 0, 0, 0, 0));
+  }
+  EXPECT_EQ(65535, member_tree.member_count);
+  EXPECT_EQ(nullptr, add_member("C:\\SRC\\NEW.PRG", 0, 0, 1, 1, 0));
+  EXPECT_EQ(65535, member_tree.member_count);
+  Member* replacement = add_member("C:\\SRC\\M00042.PRG", 0, 0, 2, 1, 0);
+  ASSERT_NE(nullptr, replacement);
+  EXPECT_EQ(65535, member_tree.member_count);
+  Member* reloaded = add_member("m65534.prg", 0x7E, 0, 3, 0, 9);
+  ASSERT_NE(nullptr, reloaded);
+  EXPECT_EQ(65535, member_tree.member_count);
+  EXPECT_EQ(nullptr, add_member("M00042.PRG", 0, 0, 4, 1, 0));
+  EXPECT_EQ(replacement, tree_find(replacement, member_tree.root, compare_members));
+  EXPECT_EQ(
+      "varc: too many members - C:\\SRC\\NEW.PRG\n"
+      "varc: duplicate name m00042.prg\n",
+      diagnostics());
+  EXPECT_EQ(2u, new_errors());
+  Member key = {};
+  strcpy(key.entry.name, "new.prg");
+  EXPECT_EQ(nullptr, tree_find(&key, member_tree.root, compare_members));
+}
+
+TEST_F(Directory, DiscardEmptiesTheTree) {
+  add_member("a", 0, 0, 0, 0, 0);
+  add_member("b", 0, 0, 0, 1, 0);
+  discard_directory();
+  EXPECT_EQ(nullptr, member_tree.root);
+  EXPECT_EQ(0, member_tree.member_count);
+  EXPECT_NE(nullptr, add_member("a", 0, 0, 0, 1, 0));  // no duplicate left behind
+  EXPECT_EQ("", diagnostics());
+}
+
+}  // namespace
