@@ -1,0 +1,73 @@
+// The listing line and the two ways `t` walks the directory: the whole tree in name
+// order, or the names from the command line.
+#include "archive/listing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archive/directory.h"
+#include "driver/report.h"
+
+namespace {
+
+constexpr int SIZE_FIELD_WIDTH = 10;
+
+// The size as a signed decimal, right-aligned in ten characters or wider: the format
+// "%10s" of a number's text, so that a long (damaged, negative) size is never cut.
+int put_size(int32_t size, char* out) {
+  char digits[12];
+  int count = 0;
+  int64_t value = size < 0 ? -static_cast<int64_t>(size) : size;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  if (size < 0) digits[count++] = '-';
+  int length = 0;
+  for (int pad = count; pad < SIZE_FIELD_WIDTH; ++pad) out[length++] = ' ';
+  while (count > 0) out[length++] = digits[--count];
+  return length;
+}
+
+}  // namespace
+
+int format_listing_line(const Member& member, const TimeZone& zone, char out[LISTING_LINE_SIZE]) {
+  int length = put_size(member.entry.size, out);
+  out[length++] = ' ';
+  out[length++] = ' ';
+  format_time_text(member.entry.time, zone, out + length);
+  length += TIME_TEXT_LENGTH;
+  out[length++] = ' ';
+  out[length++] = ' ';
+  const char* name = member.entry.name;
+  for (int i = 0; i < MEMBER_NAME_SIZE && name[i] != '\0'; ++i) out[length++] = name[i];
+  out[length++] = '\n';
+  out[length] = '\0';
+  return length;
+}
+
+void list_member(const Member* member) {
+  char line[LISTING_LINE_SIZE];
+  int length = format_listing_line(*member, run_time_zone(), line);
+  fwrite(line, 1, static_cast<size_t>(length), stdout);
+}
+
+void list_all(Member* const* link) {
+  const Member* member = *link;
+  if (member == nullptr) return;
+  list_all(&member->left);
+  list_member(member);
+  list_all(&member->right);
+}
+
+void list_named(char** names) {
+  Member key = {};
+  for (char** name = names; *name != nullptr; ++name) {
+    member_name_of(*name, key.entry.name);
+    const Member* found = tree_find(&key, member_tree.root, compare_members);
+    if (found != nullptr)
+      list_member(found);
+    else
+      report(MSG_NOT_IN_LIBRARY, key.entry.name);
+  }
+}
