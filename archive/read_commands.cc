@@ -14,7 +14,8 @@ namespace {
 // close of that file, and then a read error on the library.
 void extract_one(const Member& member, const char* argument, const char* library_path,
                  Stream* library) {
-  Stream* out = stream_open_write(argument);
+  // Emptying the output file must never empty the library being read.
+  Stream* out = stream_is_file(library, argument) ? nullptr : stream_open_write(argument);
   if (out == nullptr) {
     report(MSG_CANNOT_OPEN, argument);
     return;

@@ -317,6 +317,16 @@ int sync_directory_of(const char* dos_path) {
   return result == 0 ? 0 : -1;
 }
 
+int stream_is_file(const Stream* stream, const char* dos_path) {
+  std::string host;
+  struct stat open_file, named;
+  return resolve_dos_path(dos_path, host) && fstat(stream->fd, &open_file) == 0 &&
+                 stat(host.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+                 open_file.st_ino == named.st_ino
+             ? 1
+             : 0;
+}
+
 void discard_work_file() {
   if (work_file_made) unlink(work_file_path);
 }

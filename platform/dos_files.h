@@ -89,6 +89,10 @@ unsigned new_file_mode();
 // Flushes the directory that holds `dos_path` to stable storage. 0 or -1.
 int sync_directory_of(const char* dos_path);
 
+// 1 when `dos_path` names the very file that `stream` reads or writes (the same file
+// reached by any name or link), else 0.
+int stream_is_file(const Stream* stream, const char* dos_path);
+
 // Removes the work file that stream_create_work made, if this run made one. Uses only
 // async-signal-safe calls, so the interrupt handler may call it at any moment.
 void discard_work_file();

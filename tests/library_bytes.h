@@ -63,3 +63,56 @@ inline std::string sound_library(const std::vector<StoredMember>& members) {
   }
   return library_bytes(static_cast<unsigned>(members.size()), entries, data);
 }
+
+inline uint32_t get16(const std::string& in, size_t at) {
+  return static_cast<unsigned char>(in[at]) | static_cast<unsigned char>(in[at + 1]) << 8;
+}
+
+inline uint32_t get32(const std::string& in, size_t at) {
+  return get16(in, at) | get16(in, at + 2) << 16;
+}
+
+// A library file taken apart: its entries and each entry's data. `ok` is false when
+// the bytes are not a complete library (bad magic, short directory, data outside).
+struct ParsedLibrary {
+  bool ok = false;
+  std::vector<EntryBytes> entries;
+  std::vector<std::string> data;
+};
+
+inline ParsedLibrary parse_library(const std::string& bytes) {
+  ParsedLibrary lib;
+  if (bytes.size() < 4 || get16(bytes, 0) != 0x17FE) return lib;
+  size_t count = get16(bytes, 2);
+  if (bytes.size() < 4 + 28 * count) return lib;
+  for (size_t i = 0; i < count; ++i) {
+    size_t at = 4 + 28 * i;
+    EntryBytes e;
+    e.name = bytes.substr(at, 14);
+    e.name.resize(e.name.find('\0') == std::string::npos ? 14 : e.name.find('\0'));
+    e.type = static_cast<uint16_t>(get16(bytes, at + 14));
+    e.time = static_cast<int32_t>(get32(bytes, at + 16));
+    e.offset = static_cast<int32_t>(get32(bytes, at + 20));
+    e.size = static_cast<int32_t>(get32(bytes, at + 24));
+    if (e.offset < 0 || e.size < 0 || static_cast<size_t>(e.offset) + e.size > bytes.size())
+      return lib;
+    lib.entries.push_back(e);
+    lib.data.push_back(bytes.substr(static_cast<size_t>(e.offset), static_cast<size_t>(e.size)));
+  }
+  lib.ok = true;
+  return lib;
+}
+
+// True when a parsed library is in the form the writer always produces: entries in
+// ascending byte order of their names, data back to back from right behind the
+// directory, and nothing after the last member's data.
+inline bool is_canonical(const ParsedLibrary& lib, size_t file_size) {
+  if (!lib.ok) return false;
+  size_t at = 4 + 28 * lib.entries.size();
+  for (size_t i = 0; i < lib.entries.size(); ++i) {
+    if (i > 0 && !(lib.entries[i - 1].name < lib.entries[i].name)) return false;
+    if (static_cast<size_t>(lib.entries[i].offset) != at) return false;
+    at += static_cast<size_t>(lib.entries[i].size);
+  }
+  return at == file_size;
+}

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,11 +48,16 @@ void drain(int out_fd, int err_fd, VarcRun& run) {
 
 }  // namespace
 
-VarcRun run_program(const std::string& binary, const std::vector<std::string>& args,
-                    const Environment& environment) {
+RunningProgram start_program(const std::string& binary, const std::vector<std::string>& args,
+                             const Environment& environment, const Prepare& prepare) {
   int out_pipe[2], err_pipe[2];
-  VarcRun run;
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return run;
+  RunningProgram program;
+  if (pipe(out_pipe) != 0) return program;
+  if (pipe(err_pipe) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return program;
+  }
   pid_t child = fork();
   if (child == 0) {
     dup2(out_pipe[1], 1);
@@ -63,6 +69,7 @@ VarcRun run_program(const std::string& binary, const std::vector<std::string>& a
     int null_fd = open("/dev/null", O_RDONLY);
     if (null_fd >= 0) dup2(null_fd, 0);
     apply_environment(environment);
+    if (prepare) prepare(getpid());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -72,11 +79,38 @@ VarcRun run_program(const std::string& binary, const std::vector<std::string>& a
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
-  drain(out_pipe[0], err_pipe[0], run);
+  program.pid = child;
+  program.out_fd = out_pipe[0];
+  program.err_fd = err_pipe[0];
+  return program;
+}
+
+VarcRun finish_program(RunningProgram& program) {
+  VarcRun run;
+  if (program.pid < 0) return run;
+  drain(program.out_fd, program.err_fd, run);
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(program.pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  program.pid = -1;
   return run;
+}
+
+VarcRun run_program(const std::string& binary, const std::vector<std::string>& args,
+                    const Environment& environment, const Prepare& prepare) {
+  RunningProgram program = start_program(binary, args, environment, prepare);
+  return finish_program(program);
+}
+
+VarcRun run_program(const std::string& binary, const std::vector<std::string>& args,
+                    const Environment& environment) {
+  return run_program(binary, args, environment, nullptr);
+}
+
+std::string work_file_name(pid_t pid) {
+  char name[32];
+  snprintf(name, sizeof name, "ltmp%x.$$$", static_cast<unsigned>(pid) & 0xFFFF);
+  return name;
 }
 
 const std::string& varc_binary() {

@@ -1,0 +1,15 @@
+// Member intake and the `u` command: each file argument is expanded into the files it
+// matches, each file is classified by its first byte and measured, and the member it
+// will become enters the member tree; then the rewrite cycle writes the new library.
+#pragma once
+
+// The `u` command. `names` holds file names or DOS patterns (* and ?), with or
+// without drive and directory, and ends with a null entry.
+void update_command(const char* library_path, char** names);
+
+// Takes in every file that one argument matches, in the directory's own order.
+void expand_argument(const char* argument);
+
+// Takes in one file, given by its absolute path: classifies it, measures the member it
+// will become and enters it with add_member.
+void take_in_file(const char* path);
