@@ -20,8 +20,8 @@ constexpr size_t NAME_FIELD = 8;
 constexpr size_t EXTENSION_FIELD = 3;
 constexpr unsigned FILTERED_BITS = ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY;
 
-// The search-state block, and what a DOS search keeps on the disk instead: the
-// directory being searched and its listing.
+// The search-state block, and the part of a search's state that its 21 bytes have no
+// room for on the host: the directory being searched and its listing.
 SearchBlock block;
 std::string search_directory;
 std::shared_ptr<DirListing> search_listing;
