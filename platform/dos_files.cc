@@ -149,6 +149,23 @@ Stream* stream_create_work(const char* dos_path) {
   return stream_over(fd, true);
 }
 
+int create_new_file(const char* dos_path) {
+  std::string host;
+  int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, host);
+  if (fd < 0) return -1;
+  note_entry_added(host);
+  close(fd);
+  return 0;
+}
+
+Stream* stream_open_write_nofollow(const char* dos_path) {
+  std::string host;
+  int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666, host);
+  if (fd < 0) return nullptr;
+  note_entry_added(host);
+  return stream_over(fd, true);
+}
+
 size_t stream_read(Stream* stream, void* data, size_t count) {
   unsigned char* out = static_cast<unsigned char*>(data);
   size_t done = 0;

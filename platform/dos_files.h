@@ -29,6 +29,16 @@ Stream* stream_open_write(const char* dos_path);
 // writable by its owner only. The interrupt clean-up removes it (discard_work_file).
 Stream* stream_create_work(const char* dos_path);
 
+// Creates a new, empty file exclusively, never through a symbolic link, with the
+// usual bits of a new file, and closes it at once. 0 or -1; errno is EEXIST when an
+// entry of that name (a dangling link included) is already there.
+int create_new_file(const char* dos_path);
+
+// Opens a file for binary writing, created when missing and emptied when present,
+// like stream_open_write, but never through a symbolic link: for the unique copy
+// file, whose name sits in a directory that others may write. Null on failure.
+Stream* stream_open_write_nofollow(const char* dos_path);
+
 // Reads up to `count` bytes; returns how many were read. Fewer than asked means the
 // end of the file or a read error, which sets the stream's error indicator.
 size_t stream_read(Stream* stream, void* data, size_t count);

@@ -134,6 +134,28 @@ TEST(DosFiles, WorkFileReplacesPlantedLinkWithoutFollowingIt) {
   EXPECT_EQ(0, file_exists("ltmp1.$$$"));
 }
 
+TEST(DosFiles, UniqueFilesAreNeverMadeThroughALink) {
+  ScratchDirectory dir;
+  dir.write("taken", "keep");
+  ASSERT_EQ(0, symlink("target", "dangling"));
+  ASSERT_EQ(0, symlink("taken", "link"));
+  errno = 0;
+  EXPECT_EQ(-1, create_new_file("taken"));
+  EXPECT_EQ(EEXIST, errno);
+  EXPECT_EQ(-1, create_new_file("dangling"));
+  EXPECT_EQ(EEXIST, errno);
+  EXPECT_EQ("<missing>", dir.read("target"));
+  EXPECT_EQ(0, create_new_file("fresh"));
+  EXPECT_EQ("", dir.read("fresh"));
+  EXPECT_EQ(nullptr, stream_open_write_nofollow("link"));
+  EXPECT_EQ("keep", dir.read("taken"));
+  Stream* w = stream_open_write_nofollow("taken");
+  ASSERT_NE(nullptr, w);
+  stream_write(w, "x", 1);
+  EXPECT_EQ(0, stream_close(w));
+  EXPECT_EQ("x", dir.read("taken"));
+}
+
 TEST(DosFiles, RenameReplacesTargetInOneStep) {
   ScratchDirectory dir;
   dir.write("a", "new");

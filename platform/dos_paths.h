@@ -22,8 +22,22 @@ bool resolve_dos_path(const char* dos_path, std::string& host);
 // "." and ".." stay themselves. `out` needs 13 bytes.
 void dos_name_of(const char* host_name, char out[13]);
 
+// The current drive as DOS numbers it (0 for A): always 2, drive C.
+int dos_current_drive();
+
+// The room DOS gives the current directory: 63 characters and a terminator.
+constexpr int DOS_DIRECTORY_SIZE = 64;
+
+// The current directory of `drive` (0 for the current drive, 1 for A, 3 for C) as
+// DOS reports it: the host's working directory without its leading '/', each '/' a
+// backslash, a to z in upper case, cut to 63 characters; empty for the root. Returns
+// 0, or -1 for any other drive (or a working directory the host cannot tell), when
+// nothing is written.
+int dos_current_directory(int drive, char out[DOS_DIRECTORY_SIZE]);
+
 // Notes from the file services: the tool itself has created or removed the entry at
-// `host_path`, so that a cached listing of its directory stays true.
+// `host_path`, so that a cached listing of its directory stays true. These and
+// forget_listings live with the listing cache (dir_listing.cc).
 void note_entry_added(const std::string& host_path);
 void note_entry_removed(const std::string& host_path);
 

@@ -1,0 +1,95 @@
+// find_files and its DOS search step, and the current drive and directory.
+#include "filenames/dir_search.h"
+
+#include "common/chars.h"
+#include "common/text_copy.h"
+#include "filenames/compose_name.h"
+#include "platform/dos_paths.h"
+#include "platform/dos_search.h"
+
+namespace {
+
+constexpr unsigned FIND_NEXT = 0x8000;
+
+// The directory without a leading '.' that means the current directory: "./" and
+// ".\" (with any separators after them, which the host would skip too) and "."
+// alone. Any other name that begins with '.' (".." or ".config") stays as it is.
+const char* search_prefix(const char* dir) {
+  if (dir[0] == '.' && (dir[1] == '/' || dir[1] == '\\')) {
+    dir += 2;
+    while (*dir == '/' || *dir == '\\') ++dir;
+    return dir;
+  }
+  if (dir[0] == '.' && dir[1] == '\0') return dir + 1;
+  return dir;
+}
+
+// The search pattern of a mode, in the caller's 80-byte buffer; the directory always
+// comes from `prefix`, whatever directory the pattern names itself.
+void build_pattern(char* out, unsigned mode, const char* prefix, const char* pattern) {
+  switch (mode) {
+    case FIND_ALL:
+      compose_name_into(out, 32, "*.*", {prefix});
+      break;
+    case FIND_NAME:
+      compose_name_into(out, 40, pattern, {prefix, "*"});
+      break;
+    case FIND_EXTENSION:
+      compose_name_into(out, 40, "*", {prefix, pattern});
+      break;
+    default:
+      compose_name_into(out, 32, pattern, {prefix});
+      break;
+  }
+}
+
+unsigned attribute_set(unsigned flags) {
+  if ((flags & FIND_FILES_HIDDEN) != 0) return 7;
+  if ((flags & FIND_PLAIN) != 0) return 16;
+  return 23;
+}
+
+}  // namespace
+
+int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flags,
+                   const char* pattern) {
+  char search_pattern[NAME_BUFFER_SIZE];
+  build_pattern(search_pattern, flags & 3, search_prefix(dir != nullptr ? dir : ""),
+                pattern != nullptr ? pattern : "");
+  unsigned attributes = attribute_set(flags);
+  const char* name = find_entry(attributes, search_pattern);
+  for (; name != nullptr && skip > 0; --skip) name = find_entry(FIND_NEXT | attributes, nullptr);
+  if (out == nullptr) max = FIND_COUNT_LIMIT;
+  if (max > INT16_MAX) max = INT16_MAX;  // the count is a 16-bit number
+  int count = 0;
+  while (name != nullptr && count < max) {
+    if (out != nullptr) {
+      out[count] = text_copy(name);
+      if (out[count] == nullptr) break;
+    }
+    ++count;
+    name = find_entry(FIND_NEXT | attributes, nullptr);
+  }
+  if (out != nullptr) out[count] = nullptr;
+  return static_cast<int16_t>(count);
+}
+
+const char* find_entry(unsigned attributes, const char* pattern) {
+  const SearchBlock* found =
+      (attributes & FIND_NEXT) != 0
+          ? find_next()
+          : find_first(pattern != nullptr ? pattern : "", attributes & 0x7FFF);
+  return found != nullptr ? found->name : nullptr;
+}
+
+char current_drive() { return static_cast<char>('a' + dos_current_drive()); }
+
+char* current_dir(char drive, char out[CURRENT_DIR_SIZE]) {
+  out[0] = '\\';
+  out[1] = '\0';
+  // A drive that DOS refuses writes nothing after the backslash: the root, so that a
+  // path made from it stays well formed, on a drive that names no host file.
+  int16_t letter = char_lower(char_of(drive));
+  if (letter >= 'a' && letter <= 'z') dos_current_directory(letter - 'a' + 1, out + 1);
+  return out;
+}

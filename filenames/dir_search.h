@@ -1,0 +1,44 @@
+// Directory search for the update command's wildcard arguments: find_files lists the
+// entries of a directory that match a pattern, in the directory's own order, through
+// the DOS find first / find next services; with the current drive and directory.
+#pragma once
+
+#include <cstdint>
+
+// The find_files flag word: bits 0-1 say how the pattern is built.
+constexpr unsigned FIND_ALL = 0;              // the directory and "*.*"; pattern unused
+constexpr unsigned FIND_NAME = 1;             // the pattern's name, any extension
+constexpr unsigned FIND_EXTENSION = 2;        // any name, the pattern as the extension
+constexpr unsigned FIND_PATTERN = 3;          // the pattern's own name and extension
+constexpr unsigned FIND_FILES_HIDDEN = 0x40;  // attribute set 7: all files, no directories
+constexpr unsigned FIND_PLAIN = 0x80;         // attribute set 16: plain files and directories
+// With neither bit, attribute set 23: every file and directory.
+
+// The most names find_files counts when it stores none.
+constexpr int16_t FIND_COUNT_LIMIT = 32000;
+
+// Searches `dir` (empty for the current directory, with or without a trailing
+// separator) for the entries that the pattern built by `flags` matches, passes over
+// the first `skip` of them and takes the next ones: at most `max` into `out`, which
+// needs room for max + 1 entries and gets each name as a new copy (freed by the
+// caller) and a null after the last; or, with a null `out`, only counts, at most
+// 32000. Returns the number of names taken. Reports nothing: every failure ends the
+// search, and an allocation failure leaves the count at the names stored.
+int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flags,
+                   const char* pattern);
+
+// One DOS search step. With bit 15 of `attributes` clear, a new search of `pattern`
+// for the attribute set in the low bits; with it set, the next entry of the search
+// (the pattern is not used). The found DOS name, valid until the next step, or null.
+const char* find_entry(unsigned attributes, const char* pattern);
+
+// The current drive as a lower-case letter: always 'c'.
+char current_drive();
+
+// The room current_dir needs: a backslash and the 64 bytes DOS may write.
+constexpr int CURRENT_DIR_SIZE = 65;
+
+// Writes a backslash and the current directory of drive `drive` (a letter in either
+// case) into `out`: "\" for the root, "\SRC\LIB" for a subdirectory. For a drive with
+// no current directory (every drive but C) only the backslash. Returns `out`.
+char* current_dir(char drive, char out[CURRENT_DIR_SIZE]);

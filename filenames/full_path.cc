@@ -1,0 +1,70 @@
+// full_path and fold_path: the text alone, apart from the current drive and directory.
+#include "filenames/full_path.h"
+
+#include <cstring>
+
+#include "common/chars.h"
+#include "filenames/compose_name.h"
+#include "filenames/dir_search.h"
+
+namespace {
+
+constexpr int PATH_LIMIT = NAME_BUFFER_SIZE - 1;
+
+char result[NAME_BUFFER_SIZE];
+
+// Removes every "\.\" step, the first one first.
+void remove_dot_steps(char* text) {
+  while (char* step = strstr(text, "\\.\\")) memmove(step, step + 2, strlen(step + 2) + 1);
+}
+
+// Removes every "\..\" step together with the directory before it. A ".." right
+// after the root has no directory before it: it stays at the root, as the root's
+// parent is the root on the host, so C:\..\X.PRG gives C:\X.PRG.
+void remove_parent_steps(char* text) {
+  while (char* step = strstr(text, "\\..\\")) {
+    char* keep = step;  // the backslash the rest goes after
+    for (size_t i = static_cast<size_t>(step - text); i > 0; --i) {
+      if (text[i - 1] == '\\') {
+        keep = text + i - 1;
+        break;
+      }
+    }
+    memmove(keep + 1, step + 4, strlen(step + 4) + 1);
+  }
+}
+
+}  // namespace
+
+const char* full_path(const char* path) {
+  if (path[0] == '\\' && path[1] == '\\') return copy_max(result, path, PATH_LIMIT);
+  char drive = static_cast<char>(char_lower(char_of(current_drive())));
+  if (path[0] != '\0' && path[1] == ':') {
+    drive = path[0];
+    path += 2;
+  }
+  result[0] = drive;
+  result[1] = ':';
+  result[2] = '\0';
+  if (path[0] != '\\' && path[0] != '/') {
+    char directory[CURRENT_DIR_SIZE];
+    append_within(result, current_dir(drive, directory), PATH_LIMIT);
+    if (strlen(result) != 3) append_within(result, "/", PATH_LIMIT);
+  }
+  append_within(result, path, PATH_LIMIT);
+  fold_path(result);
+  remove_dot_steps(result);
+  remove_parent_steps(result);
+  return result;
+}
+
+char* fold_path(char* text) {
+  size_t out = 0;
+  for (size_t in = 0; text[in] != '\0'; ++in) {
+    char c = text[in] == '/' ? '\\' : text[in];
+    if (c == '\\' && out > 0 && text[out - 1] == '\\') continue;
+    text[out++] = static_cast<char>(char_upper(char_of(c)));
+  }
+  text[out] = '\0';
+  return text;
+}

@@ -1,0 +1,287 @@
+#include "filenames/work_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/faults_control.h"
+#include "platform/host_clock.h"
+#include "tests/scratch_directory.h"
+
+namespace {
+
+std::string hex4(unsigned value) {
+  char text[8];
+  snprintf(text, sizeof text, "%04x", value);
+  return text;
+}
+
+// The names in host directory `dir` that begin with "fcpy" in any case.
+std::vector<std::string> copy_files_in(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* entry = readdir(d))
+    if (strncasecmp(entry->d_name, "fcpy", 4) == 0) names.push_back(entry->d_name);
+  closedir(d);
+  return names;
+}
+
+unsigned mode_of(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+struct NumberCase {
+  unsigned value;
+  int base;
+  const char* text;
+};
+
+TEST(NumberText, DigitsOfAnyBaseUpTo36) {
+  const NumberCase cases[] = {
+      {0, 16, "0"},        {10, 16, "a"},       {0x1f2e, 16, "1f2e"},
+      {65535, 16, "ffff"}, {65535, 36, "1ekf"}, {65535, 2, "1111111111111111"},
+      {5, 2, "101"},       {35, 36, "z"},       {36, 36, "10"},
+      {255, 10, "255"},    {100, 8, "144"},     {7, 1, ""},
+      {7, 37, ""},
+  };
+  for (const NumberCase& c : cases) {
+    char out[17];
+    EXPECT_STREQ(c.text, number_text(out, static_cast<uint16_t>(c.value), c.base))
+        << c.value << " in base " << c.base;
+  }
+}
+
+TEST(TempName, FourCharactersOfTheBaseAndTheProcessNumber) {
+  char hex[8];
+  snprintf(hex, sizeof hex, "%x", process_number());
+  EXPECT_EQ(std::string("ltmp") + hex + ".$$$", temp_name("ltmp"));
+  const char* first = temp_name("ltmp");
+  EXPECT_EQ(first, temp_name("ltmp"));  // the module's own buffer, same text all run
+  EXPECT_EQ(std::string("ab") + hex + ".$$$", temp_name("ab"));
+  EXPECT_EQ(std::string("long") + hex + ".$$$", temp_name("longerbase"));
+}
+
+TEST(MakeUnique, FirstCallTriesTheProcessNumberThenCountsDown) {
+  ScratchDirectory dir;
+  UniqueNames names;
+  char path[80] = "fcpyXXXX";
+  ASSERT_EQ(path, make_unique_with(names, path));
+  std::string first = "fcpy" + hex4(process_number());
+  EXPECT_STREQ(first.c_str(), path);
+  EXPECT_EQ("", dir.read(first));
+  EXPECT_NE(0u, mode_of(first) & 0200) << "a new unique file is not read-only";
+  char again[80] = "fcpyXXXX";
+  ASSERT_NE(nullptr, make_unique_with(names, again));
+  EXPECT_EQ("fcpy" + hex4((process_number() + 0xFFFF) & 0xFFFF), again);
+}
+
+TEST(MakeUnique, CounterWrapsFrom0000ToFfff) {
+  ScratchDirectory dir;
+  dir.write("fcpy0001", "");
+  dir.write("fcpy0000", "");
+  UniqueNames names{true, 1};
+  char path[80] = "fcpyXXXX";
+  ASSERT_NE(nullptr, make_unique_with(names, path));
+  EXPECT_STREQ("fcpyffff", path);
+  char next[80] = "fcpyXXXX";
+  ASSERT_NE(nullptr, make_unique_with(names, next));
+  EXPECT_STREQ("fcpyfffe", next);
+}
+
+TEST(MakeUnique, PassesOverEveryKindOfExistingEntry) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, mkdir("fcpy0100", 0755));
+  ASSERT_EQ(0, symlink("missing-target", "fcpy00ff"));
+  dir.write("FCPY00FE", "");  // the same name when case is ignored
+  UniqueNames names{true, 0x0100};
+  char path[80] = "fcpyXXXX";
+  ASSERT_NE(nullptr, make_unique_with(names, path));
+  EXPECT_STREQ("fcpy00fd", path);
+  EXPECT_EQ("<missing>", dir.read("missing-target"));
+}
+
+TEST(MakeUnique, KeepsTheTemplatesDirectoryAndExtension) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  UniqueNames names{true, 0x0042};
+  char path[80] = "sub\\tmplXXXX.ext";
+  ASSERT_NE(nullptr, make_unique_with(names, path));
+  EXPECT_STREQ("sub\\tmpl0042.ext", path);
+  EXPECT_EQ("", dir.read("sub/tmpl0042.ext"));
+}
+
+TEST(MakeUnique, FailsWithoutChangingThePath) {
+  ScratchDirectory dir;
+  UniqueNames names{true, 7};
+  char path[80] = "nodir\\fcpyXXXX";
+  EXPECT_EQ(nullptr, make_unique_with(names, path));
+  EXPECT_STREQ("nodir\\fcpyXXXX", path);
+}
+
+TEST(MakeUnique, GivesUpWhenEveryNumberIsTaken) {
+  ScratchDirectory dir;
+  for (unsigned n = 0; n <= 0xFFFF; ++n) {
+    int fd = open(("fcpy" + hex4(n)).c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  UniqueNames names{true, 0x1234};
+  char path[80] = "fcpyXXXX";
+  EXPECT_EQ(nullptr, make_unique_with(names, path));
+  EXPECT_STREQ("fcpyXXXX", path);
+}
+
+TEST(CopyOver, CopiesWithTheSourcesBitsOverTheTarget) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, mkdir("lib", 0755));
+  std::string data(200000, 'd');
+  dir.write("work.$$$", data);
+  dir.write("lib/app.ilf", "old library");
+  ASSERT_EQ(0, chmod("work.$$$", 0640));
+  ASSERT_EQ(0, chmod("lib/app.ilf", 0600));
+  ASSERT_EQ(0, copy_over("WORK.$$$", "LIB\\APP.ILF"));
+  EXPECT_EQ(data, dir.read("lib/app.ilf"));
+  EXPECT_EQ(0640u, mode_of("lib/app.ilf"));
+  EXPECT_EQ(data, dir.read("work.$$$"));
+  EXPECT_TRUE(copy_files_in("lib").empty());
+  EXPECT_TRUE(copy_files_in(".").empty());
+}
+
+TEST(CopyOver, MissingSourceChangesNothing) {
+  ScratchDirectory dir;
+  dir.write("app.ilf", "old library");
+  EXPECT_EQ(-1, copy_over("absent.$$$", "app.ilf"));
+  EXPECT_EQ("old library", dir.read("app.ilf"));
+  EXPECT_TRUE(copy_files_in(".").empty());
+}
+
+struct CopyFault {
+  FaultKind kind;
+  long nth;
+  int error;
+};
+
+TEST(CopyOver, AnyFailureLeavesTargetAndSourceAsTheyWere) {
+  const CopyFault faults[] = {
+      {FAULT_OPEN, 1, EACCES},  // the source
+      {FAULT_OPEN, 2, ENOSPC},  // creating the unique file
+      {FAULT_OPEN, 3, EACCES},  // opening it for the copy
+      {FAULT_READ, 1, EIO},     {FAULT_READ, 3, EIO},  {FAULT_WRITE, 1, ENOSPC},
+      {FAULT_WRITE, 2, ENOSPC}, {FAULT_FLUSH, 1, EIO}, {FAULT_CLOSE, 1, EIO},
+      {FAULT_RENAME, 1, EIO},
+  };
+  std::string data(200000, 'n');
+  for (const CopyFault& f : faults) {
+    ScratchDirectory dir;
+    ASSERT_EQ(0, mkdir("lib", 0755));
+    dir.write("work.$$$", data);
+    dir.write("lib/app.ilf", "old library");
+    fault_reset();
+    fault_arm(f.kind, f.nth, f.error);
+    EXPECT_EQ(-1, copy_over("work.$$$", "lib\\app.ilf")) << fault_kind_name(f.kind) << f.nth;
+    fault_reset();
+    EXPECT_EQ("old library", dir.read("lib/app.ilf")) << fault_kind_name(f.kind) << f.nth;
+    EXPECT_EQ(data, dir.read("work.$$$")) << fault_kind_name(f.kind) << f.nth;
+    EXPECT_TRUE(copy_files_in("lib").empty()) << fault_kind_name(f.kind) << f.nth;
+  }
+}
+
+struct SameTextCase {
+  const char* src;
+  const char* dst;
+  long renames;
+};
+
+TEST(ReplaceFile, TheSameTextDoesNothingLetterCaseCounts) {
+  const SameTextCase cases[] = {
+      {"work.$$$", "work.$$$", 0},
+      {"work.$$$", "WORK.$$$", 1},  // a different text, though the same host file
+  };
+  for (const SameTextCase& c : cases) {
+    ScratchDirectory dir;
+    dir.write("work.$$$", "new");
+    fault_reset();
+    EXPECT_EQ(0, replace_file(c.src, c.dst)) << c.dst;
+    EXPECT_EQ(c.renames, fault_calls(FAULT_RENAME)) << c.dst;
+    EXPECT_EQ("new", dir.read("work.$$$")) << c.dst;
+  }
+}
+
+TEST(ReplaceFile, RenamesOverTheTargetAndFlushesItsDirectory) {
+  ScratchDirectory dir;
+  dir.write("ltmp1.$$$", "new library");
+  dir.write("app.ilf", "old library");
+  fault_reset();
+  EXPECT_EQ(0, replace_file("ltmp1.$$$", "app.ilf"));
+  EXPECT_EQ("new library", dir.read("app.ilf"));
+  EXPECT_EQ(0, file_exists("ltmp1.$$$"));
+  EXPECT_EQ(1, fault_calls(FAULT_RENAME));
+  EXPECT_EQ(1, fault_calls(FAULT_FLUSH));  // the directory
+  EXPECT_TRUE(copy_files_in(".").empty());
+}
+
+TEST(ReplaceFile, FailedRenameGoesThroughACopy) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, mkdir("lib", 0755));
+  dir.write("ltmp1.$$$", "new library");
+  dir.write("lib/app.ilf", "old library");
+  ASSERT_EQ(0, chmod("ltmp1.$$$", 0604));
+  fault_reset();
+  fault_arm(FAULT_RENAME, 1, EXDEV);
+  EXPECT_EQ(0, replace_file("ltmp1.$$$", "lib\\app.ilf"));
+  EXPECT_EQ("new library", dir.read("lib/app.ilf"));
+  EXPECT_EQ(0604u, mode_of("lib/app.ilf"));
+  EXPECT_EQ(0, file_exists("ltmp1.$$$"));
+  EXPECT_EQ(2, fault_calls(FAULT_RENAME));
+  EXPECT_EQ(2, fault_calls(FAULT_FLUSH));  // the copy, then the directory
+  EXPECT_TRUE(copy_files_in("lib").empty());
+  fault_reset();
+}
+
+TEST(ReplaceFile, FailedCopyKeepsTheSource) {
+  ScratchDirectory dir;
+  dir.write("ltmp1.$$$", "new library");
+  EXPECT_EQ(-1, replace_file("ltmp1.$$$", "nodir\\app.ilf"));
+  EXPECT_EQ("new library", dir.read("ltmp1.$$$"));
+}
+
+// The work file on disk and the library on a memory file system: the host's rename
+// refuses, and the copy goes through a unique file beside the library.
+TEST(ReplaceFile, AcrossFileSystems) {
+  ScratchDirectory dir;
+  char other[] = "/dev/shm/varc-XXXXXX";
+  struct stat here, there;
+  if (stat("/dev/shm", &there) != 0 || stat(".", &here) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system beside the scratch directory";
+  ASSERT_NE(nullptr, mkdtemp(other));
+  std::string library = std::string(other) + "/app.ilf";
+  ScratchDirectory::write(library, "old library");
+  ASSERT_EQ(0, chmod(library.c_str(), 0600));
+  dir.write("ltmp1.$$$", "new library");
+  ASSERT_EQ(0, chmod("ltmp1.$$$", 0644));
+  std::string dos_library = "C:";
+  for (char c : library) dos_library += c == '/' ? '\\' : static_cast<char>(toupper(c));
+  fault_reset();
+  EXPECT_EQ(0, replace_file("ltmp1.$$$", dos_library.c_str()));
+  EXPECT_EQ("new library", ScratchDirectory::read(library));
+  EXPECT_EQ(0644u, mode_of(library));
+  EXPECT_EQ(0, file_exists("ltmp1.$$$"));
+  EXPECT_EQ(2, fault_calls(FAULT_RENAME));  // the refused one, then the copy's
+  EXPECT_TRUE(copy_files_in(other).empty());
+  EXPECT_EQ(0, system(("rm -rf '" + std::string(other) + "'").c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The listing cache: reading a host directory once, the three lookups, and the
+// notes that keep a cached listing true when the tool adds or removes an entry.
+#include "platform/dir_listing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <utility>
+
+#include "common/chars.h"
+#include "platform/dos_paths.h"
+
+namespace {
+
+using DirectoryKey = std::pair<dev_t, ino_t>;
+
+// The listings read so far in this run.
+std::map<DirectoryKey, std::shared_ptr<DirListing>> listings;
+
+std::string lower_case(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = static_cast<char>(char_lower(char_of(c)));
+  return out;
+}
+
+std::string upper_case(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = static_cast<char>(char_upper(char_of(c)));
+  return out;
+}
+
+bool is_dot_entry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+size_t find_key(const std::unordered_map<std::string, size_t>& map, const std::string& key) {
+  auto found = map.find(key);
+  return found != map.end() ? found->second : NO_ENTRY;
+}
+
+bool is_root_directory(const struct stat& status) {
+  struct stat root;
+  return stat("/", &root) == 0 && root.st_dev == status.st_dev && root.st_ino == status.st_ino;
+}
+
+// Reads the whole directory in its own order. Null when it cannot be opened.
+std::shared_ptr<DirListing> read_listing(const std::string& host_dir, const struct stat& status) {
+  DIR* dir = opendir(host_dir.c_str());
+  if (dir == nullptr) return nullptr;
+  auto listing = std::make_shared<DirListing>();
+  listing->device = status.st_dev;
+  listing->inode = status.st_ino;
+  listing->is_root = is_root_directory(status);
+  while (const struct dirent* entry = readdir(dir)) {
+    if (!is_dot_entry(entry->d_name)) add_listed_entry(*listing, entry->d_name);
+  }
+  closedir(dir);
+  return listing;
+}
+
+// The cached listing of the directory `host_dir`, or null when it is not cached.
+DirListing* cached_listing(const std::string& host_dir) {
+  struct stat status;
+  if (listings.empty() || stat(host_dir.c_str(), &status) != 0) return nullptr;
+  auto found = listings.find(DirectoryKey(status.st_dev, status.st_ino));
+  return found != listings.end() ? found->second.get() : nullptr;
+}
+
+// Splits a host path into its directory and its last component.
+void split_host_path(const std::string& host_path, std::string& dir, std::string& name) {
+  size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = host_path;
+  } else {
+    dir = slash == 0 ? "/" : host_path.substr(0, slash);
+    name = host_path.substr(slash + 1);
+  }
+}
+
+// After the entry at `removed` is gone, `map` must lead from `key` to the next present
+// entry with the same key, if there is one, so that "the first entry" stays true.
+void move_key_past(std::unordered_map<std::string, size_t>& map, const std::string& key,
+                   size_t removed, const DirListing& listing, bool dos_key) {
+  auto found = map.find(key);
+  if (found == map.end() || found->second != removed) return;
+  for (size_t i = removed + 1; i < listing.entries.size(); ++i) {
+    const ListedEntry& entry = listing.entries[i];
+    if (!entry.present) continue;
+    if ((dos_key ? std::string(entry.dos_name) : lower_case(entry.name)) == key) {
+      found->second = i;
+      return;
+    }
+  }
+  map.erase(found);
+}
+
+}  // namespace
+
+std::shared_ptr<DirListing> directory_listing(const std::string& host_dir) {
+  struct stat status;
+  if (stat(host_dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+  DirectoryKey key(status.st_dev, status.st_ino);
+  auto found = listings.find(key);
+  if (found != listings.end()) return found->second;
+  std::shared_ptr<DirListing> listing = read_listing(host_dir, status);
+  if (listing != nullptr) listings.emplace(key, listing);
+  return listing;
+}
+
+size_t find_exact(const DirListing& listing, const std::string& name) {
+  return find_key(listing.by_exact, name);
+}
+
+size_t find_ignoring_case(const DirListing& listing, const std::string& name) {
+  return find_key(listing.by_lower, lower_case(name));
+}
+
+size_t find_by_dos_name(const DirListing& listing, const std::string& name) {
+  return find_key(listing.by_dos, upper_case(name));
+}
+
+void add_listed_entry(DirListing& listing, const std::string& name) {
+  if (listing.by_exact.count(name) != 0) return;
+  size_t at = listing.entries.size();
+  listing.entries.emplace_back();
+  ListedEntry& entry = listing.entries.back();
+  entry.name = name;
+  dos_name_of(name.c_str(), entry.dos_name);
+  listing.by_exact.emplace(name, at);
+  listing.by_lower.emplace(lower_case(name), at);  // keeps an earlier entry's position
+  listing.by_dos.emplace(entry.dos_name, at);
+}
+
+void note_entry_added(const std::string& host_path) {
+  std::string dir, name;
+  split_host_path(host_path, dir, name);
+  if (name.empty() || is_dot_entry(name.c_str())) return;
+  DirListing* listing = cached_listing(dir);
+  if (listing != nullptr) add_listed_entry(*listing, name);
+}
+
+void note_entry_removed(const std::string& host_path) {
+  std::string dir, name;
+  split_host_path(host_path, dir, name);
+  DirListing* listing = cached_listing(dir);
+  if (listing == nullptr) return;
+  size_t at = find_exact(*listing, name);
+  if (at == NO_ENTRY) return;
+  ListedEntry& entry = listing->entries[at];
+  entry.present = false;
+  listing->by_exact.erase(name);
+  move_key_past(listing->by_lower, lower_case(name), at, *listing, false);
+  move_key_past(listing->by_dos, entry.dos_name, at, *listing, true);
+}
+
+void forget_listings() { listings.clear(); }

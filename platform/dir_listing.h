@@ -1,0 +1,51 @@
+// The listing cache behind DOS path resolution and directory search: each host
+// directory is read once per run, in its own order, and kept true by the notes the
+// file services send when the tool itself adds or removes an entry.
+//
+// A listing is keyed by the directory's device and inode, so every spelling of one
+// directory ("sub/..", ".", an absolute path) shares one listing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One entry of a host directory, as read (or as the tool added it).
+struct ListedEntry {
+  std::string name;     // the host name
+  char dos_name[13];    // its DOS name (upper case, cut to 8.3)
+  bool present = true;  // false once the tool removed it; positions never move
+};
+
+// A host directory's entries in its own order, without the host's "." and "..",
+// with the position of the first present entry for each of the three lookup keys.
+struct DirListing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool is_root = false;  // the host's "/", which DOS lists without "." and ".."
+  std::vector<ListedEntry> entries;
+  std::unordered_map<std::string, size_t> by_exact;  // host name
+  std::unordered_map<std::string, size_t> by_lower;  // host name, ASCII lower case
+  std::unordered_map<std::string, size_t> by_dos;    // DOS name
+};
+
+// Sentinel of the lookups below: no present entry has that key.
+constexpr size_t NO_ENTRY = static_cast<size_t>(-1);
+
+// The listing of the host directory `host_dir`, read now when it is not cached yet.
+// Null when `host_dir` is no directory or cannot be read. The listing stays usable
+// by its holder even after forget_listings.
+std::shared_ptr<DirListing> directory_listing(const std::string& host_dir);
+
+// The position of the first present entry whose host name is exactly `name`, whose
+// name equals `name` ignoring ASCII case, or whose DOS name equals `name` ignoring
+// case; NO_ENTRY when there is none.
+size_t find_exact(const DirListing& listing, const std::string& name);
+size_t find_ignoring_case(const DirListing& listing, const std::string& name);
+size_t find_by_dos_name(const DirListing& listing, const std::string& name);
+
+// Adds `name` at the end of the listing unless a present entry has exactly that name.
+void add_listed_entry(DirListing& listing, const std::string& name);

@@ -1,0 +1,220 @@
+#include "platform/dos_paths.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "tests/scratch_directory.h"
+
+namespace {
+
+// The host path a DOS path resolves to, or "<none>" when it names no host file.
+std::string resolved(const char* dos_path) {
+  std::string host;
+  return resolve_dos_path(dos_path, host) ? host : "<none>";
+}
+
+// Which of two names comes first when the host lists the working directory.
+std::string first_listed(const std::string& a, const std::string& b) {
+  DIR* dir = opendir(".");
+  std::string first;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name == a || entry->d_name == b) {
+      first = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return first;
+}
+
+// The scratch directory's absolute path as DOS would write it, in upper case.
+std::string upper_dos_form(const std::string& host) {
+  std::string out = "C:";
+  for (char c : host) out += c == '/' ? '\\' : static_cast<char>(toupper(c));
+  return out;
+}
+
+struct DosNameCase {
+  const char* host;
+  const char* dos;
+};
+
+TEST(DosNames, AreUpperCaseAndCutTo83) {
+  const DosNameCase cases[] = {
+      {"main.prg", "MAIN.PRG"},
+      {"customers.prg", "CUSTOMER.PRG"},
+      {"Makefile", "MAKEFILE"},
+      {"notes.text", "NOTES.TEX"},
+      {".profile", ".PRO"},
+      {".", "."},
+      {"..", ".."},
+      {"verylongname", "VERYLONG"},
+      {"a.b.c", "A.B.C"},
+      {"archive.tar.gz", "ARCHIVE..GZ"},
+      {"x.", "X."},
+      {"\xe9t\xe9.txt", "\xe9T\xe9.TXT"},
+      {"ABCDEFGH.XYZ", "ABCDEFGH.XYZ"},
+  };
+  for (const DosNameCase& c : cases) {
+    char out[13];
+    dos_name_of(c.host, out);
+    EXPECT_STREQ(c.dos, out) << c.host;
+  }
+}
+
+struct ResolveCase {
+  const char* dos;
+  const char* host;
+};
+
+TEST(ResolveDosPath, DrivesAndNetworkNames) {
+  ScratchDirectory dir;
+  const ResolveCase cases[] = {
+      {"\\\\server\\share\\f", "<none>"},
+      {"D:f", "<none>"},
+      {"d:\\f", "<none>"},
+      {"1:f", "<none>"},
+      {"C:f", "f"},
+      {"c:f", "f"},
+      {"C:", "."},
+      {"", "."},
+      {"C:\\", "/"},
+      {"/", "/"},
+      {"\\/", "/"},
+  };
+  for (const ResolveCase& c : cases) EXPECT_EQ(c.host, resolved(c.dos)) << c.dos;
+}
+
+TEST(ResolveDosPath, EachComponentFindsItsHostEntry) {
+  ScratchDirectory dir;
+  dir.write("main.prg", "");
+  dir.write("customers.prg", "");
+  dir.write("Makefile", "");
+  ASSERT_EQ(0, mkdir("Sub", 0755));
+  dir.write("Sub/Inner.Txt", "");
+  ASSERT_EQ(0, symlink("Sub", "Alias"));
+  const ResolveCase cases[] = {
+      {"main.prg", "main.prg"},
+      {"MAIN.PRG", "main.prg"},
+      {"CUSTOMER.PRG", "customers.prg"},
+      {"customer.prg", "customers.prg"},
+      {"CUSTOMERS.PRG", "customers.prg"},
+      {"makefile", "Makefile"},
+      {"NEW.PRG", "NEW.PRG"},  // nothing matches: as written
+      {"SUB\\INNER.TXT", "Sub/Inner.Txt"},
+      {"sub/inner.txt", "Sub/Inner.Txt"},
+      {"SUB\\\\/INNER.TXT", "Sub/Inner.Txt"},
+      {"SUB\\", "Sub"},
+      {"ALIAS\\INNER.TXT", "Alias/Inner.Txt"},
+      {"SUB\\..\\MAIN.PRG", "Sub/../main.prg"},
+      {".\\MAIN.PRG", "./main.prg"},
+      {"..\\MAIN.PRG", "../MAIN.PRG"},
+      {"MAIN.PRG\\X", "main.prg/X"},  // a file in the middle: the open will fail
+      {"NODIR\\MAIN.PRG", "NODIR/MAIN.PRG"},
+  };
+  for (const ResolveCase& c : cases) EXPECT_EQ(c.host, resolved(c.dos)) << c.dos;
+  std::string absolute = upper_dos_form(dir.path()) + "\\SUB\\INNER.TXT";
+  EXPECT_EQ(dir.path() + "/Sub/Inner.Txt", resolved(absolute.c_str()));
+  EXPECT_EQ(nullptr, stream_open_read("MAIN.PRG\\X"));
+}
+
+TEST(ResolveDosPath, ExactNameThenFirstCaseMatchThenFirstDosName) {
+  ScratchDirectory dir;
+  for (const char* name :
+       {"Aa", "AA", "customers.prg", "customerx.prg", "report.prg", "Report.PRG", "report.prgx"})
+    dir.write(name, "");
+  EXPECT_EQ("Aa", resolved("Aa"));
+  EXPECT_EQ("AA", resolved("AA"));
+  EXPECT_EQ(first_listed("Aa", "AA"), resolved("aa"));
+  EXPECT_EQ(first_listed("customers.prg", "customerx.prg"), resolved("CUSTOMER.PRG"));
+  // A name that equals ignoring case wins over a DOS name, whatever the order.
+  EXPECT_EQ(first_listed("report.prg", "Report.PRG"), resolved("REPORT.PRG"));
+  EXPECT_EQ("report.prgx", resolved("REPORT.PRGX"));
+}
+
+TEST(ResolveDosPath, ListingFollowsTheToolsOwnChanges) {
+  ScratchDirectory dir;
+  EXPECT_EQ("x", resolved("x"));  // the listing is read now, empty
+  Stream* s = stream_open_write("Abc.prg");
+  ASSERT_NE(nullptr, s);
+  ASSERT_EQ(0, stream_close(s));
+  EXPECT_EQ("Abc.prg", resolved("abc.prg"));
+  ASSERT_EQ(0, rename_file("Abc.prg", "Other.prg"));
+  EXPECT_EQ("Other.prg", resolved("OTHER.PRG"));
+  EXPECT_EQ("ABC.PRG", resolved("ABC.PRG"));
+  ASSERT_EQ(0, remove_file("Other.prg"));
+  EXPECT_EQ("OTHER.PRG", resolved("OTHER.PRG"));
+  ASSERT_EQ(0, create_new_file("Late.prg"));
+  EXPECT_EQ("Late.prg", resolved("LATE.PRG"));
+}
+
+TEST(ResolveDosPath, RemovingTheFirstMatchLeadsToTheNext) {
+  ScratchDirectory dir;
+  for (const char* name : {"Abc.prg", "ABC.PRG", "customers.prg", "customerx.prg"})
+    dir.write(name, "");
+  std::string first_case = first_listed("Abc.prg", "ABC.PRG");
+  std::string other_case = first_case == "Abc.prg" ? "ABC.PRG" : "Abc.prg";
+  std::string first_dos = first_listed("customers.prg", "customerx.prg");
+  std::string other_dos = first_dos == "customers.prg" ? "customerx.prg" : "customers.prg";
+  EXPECT_EQ(first_case, resolved("abc.prg"));
+  EXPECT_EQ(first_dos, resolved("CUSTOMER.PRG"));
+  ASSERT_EQ(0, remove_file(first_case.c_str()));
+  ASSERT_EQ(0, remove_file(first_dos.c_str()));
+  EXPECT_EQ(other_case, resolved("abc.prg"));
+  EXPECT_EQ(other_dos, resolved("CUSTOMER.PRG"));
+}
+
+TEST(ResolveDosPath, ExactNameMadeBehindTheToolsBackStillWins) {
+  ScratchDirectory dir;
+  dir.write("LATE.prg", "");
+  EXPECT_EQ("LATE.prg", resolved("late.prg"));  // listing read, one entry
+  dir.write("late.prg", "");
+  dir.write("Other.prg", "");
+  EXPECT_EQ("late.prg", resolved("late.prg"));
+  // A case variant made behind the tool's back is seen once the listing is read again.
+  EXPECT_EQ("OTHER.PRG", resolved("OTHER.PRG"));
+  forget_listings();
+  EXPECT_EQ("Other.prg", resolved("OTHER.PRG"));
+}
+
+TEST(DosCurrentDirectory, IsTheWorkingDirectoryInDosForm) {
+  ScratchDirectory dir;
+  std::string expected = upper_dos_form(dir.path()).substr(3);  // no "C:\"
+  char out[DOS_DIRECTORY_SIZE];
+  for (int drive : {0, 3}) {
+    ASSERT_EQ(0, dos_current_directory(drive, out));
+    EXPECT_EQ(expected, out);
+  }
+  for (int drive : {1, 2, 4, 26}) {
+    strcpy(out, "untouched");
+    EXPECT_EQ(-1, dos_current_directory(drive, out)) << drive;
+    EXPECT_STREQ("untouched", out);
+  }
+  EXPECT_EQ(2, dos_current_drive());
+  ASSERT_EQ(0, chdir("/"));
+  ASSERT_EQ(0, dos_current_directory(0, out));
+  EXPECT_STREQ("", out);
+}
+
+TEST(DosCurrentDirectory, DeepDirectoryIsCutTo63Characters) {
+  ScratchDirectory dir;
+  std::string deep = dir.path();
+  while (deep.size() < 100) {
+    deep += "/deeper";
+    ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+  }
+  ASSERT_EQ(0, chdir(deep.c_str()));
+  char out[DOS_DIRECTORY_SIZE];
+  ASSERT_EQ(0, dos_current_directory(3, out));
+  EXPECT_EQ(upper_dos_form(deep).substr(3, 63), out);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The host's find first / find next: a DOS pattern with an optional directory is
+// matched against the DOS names of that directory's entries, in the directory's own
+// order, and each find step writes the found entry into the one search-state block
+// (the DOS disk transfer area) that this module owns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// DOS attribute bits of a directory entry, and of the set a search asks for.
+constexpr unsigned ATTRIBUTE_READ_ONLY = 1;
+constexpr unsigned ATTRIBUTE_HIDDEN = 2;
+constexpr unsigned ATTRIBUTE_SYSTEM = 4;
+constexpr unsigned ATTRIBUTE_DIRECTORY = 16;
+
+// The 43-byte disk transfer area of a search. DOS keeps the state of a search in its
+// first 21 bytes; the host keeps there the pattern's two fields, the attribute set
+// and the position of the next entry to look at. The found entry follows.
+struct SearchBlock {
+  char pattern[11];           // name field (8) and extension field (3), '?' for wildcards
+  uint8_t search_attributes;  // the attribute set of the search
+  uint8_t next_entry[4];      // little-endian position of the next entry to look at
+  uint8_t reserved[5];
+  uint8_t attribute;  // the found entry's attribute bits
+  uint8_t time[2];    // DOS time and date of the entry: left 0, the tool never reads
+  uint8_t date[2];    // them and the host keeps no local time here
+  uint8_t size[4];    // little-endian size of a file, cut to 32 bits; 0 for a directory
+  char name[13];      // the found entry's DOS name
+};
+static_assert(sizeof(SearchBlock) == 43, "the DOS transfer area is 43 bytes");
+static_assert(offsetof(SearchBlock, name) == 30, "DOS puts the found name at offset 30");
+
+// Find first (DOS function 0x4E): starts a new search of `pattern` (for example
+// "SRC\*.PRG"; the directory is resolved like any DOS path) for entries that the
+// attribute set admits. Returns the search-state block holding the first match, or
+// null when nothing matches or the directory cannot be read (the search is over).
+const SearchBlock* find_first(const char* pattern, unsigned attributes);
+
+// Find next (DOS function 0x4F): the next match of the search, or null at its end.
+const SearchBlock* find_next();
+
+// 1 when the DOS name `dos_name` matches the DOS wildcard pattern `pattern` (8.3
+// fields padded with blanks, '*' filling the rest of its field with '?', '?' matching
+// any one character including a padding blank, case ignored), else 0.
+int dos_name_matches(const char* pattern, const char* dos_name);

@@ -1,0 +1,222 @@
+#include "platform/dos_search.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/scratch_directory.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names search(const char* pattern, unsigned attributes) {
+  Names names;
+  for (const SearchBlock* b = find_first(pattern, attributes); b != nullptr; b = find_next())
+    names.push_back(b->name);
+  return names;
+}
+
+Names sorted(Names names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The found entry's attribute bits, or -1 when the search finds nothing.
+int attributes_of(const char* pattern) {
+  const SearchBlock* b = find_first(pattern, 23);
+  return b != nullptr ? b->attribute : -1;
+}
+
+uint32_t size_of(const SearchBlock& b) {
+  return b.size[0] | b.size[1] << 8 | b.size[2] << 16 | static_cast<uint32_t>(b.size[3]) << 24;
+}
+
+// A directory with a file of each kind the attribute bits tell apart.
+struct SearchFixture {
+  ScratchDirectory dir;
+  SearchFixture() {
+    dir.write("main.prg", "twelve bytes");
+    dir.write("customers.prg", "");
+    dir.write("Makefile", "");
+    dir.write(".profile", "");
+    mkdir("Sub", 0755);
+    dir.write("Sub/inner.txt", "");
+    mkdir(".hiddendir", 0755);
+    symlink("missing-target", "gone.lnk");
+    forget_listings();
+  }
+};
+
+// The host names of the working directory in the host's own order, as DOS names.
+Names host_order_as_dos() {
+  const std::map<std::string, std::string> dos = {
+      {"main.prg", "MAIN.PRG"}, {"customers.prg", "CUSTOMER.PRG"},
+      {"Makefile", "MAKEFILE"}, {".profile", ".PRO"},
+      {"Sub", "SUB"},           {".hiddendir", ".HID"},
+      {"gone.lnk", "GONE.LNK"}};
+  Names names;
+  DIR* dir = opendir(".");
+  while (const dirent* entry = readdir(dir)) {
+    auto found = dos.find(entry->d_name);
+    if (found != dos.end()) names.push_back(found->second);
+  }
+  closedir(dir);
+  return names;
+}
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  int matches;
+};
+
+TEST(DosNameMatches, FieldsWildcardsAndCase) {
+  const MatchCase cases[] = {
+      {"*.*", "MAIN.PRG", 1},
+      {"*.*", ".", 1},
+      {"*.*", "..", 1},
+      {"*.*", "MAKEFILE", 1},
+      {"*", "MAKEFILE", 1},
+      {"*", "MAIN.PRG", 0},
+      {"*", ".", 1},
+      {"*", "..", 1},
+      {"A?C.PRG", "ABC.PRG", 1},
+      {"A?C.PRG", "AC.PRG", 0},
+      {"A?.PRG", "AB.PRG", 1},
+      {"A?.PRG", "A.PRG", 1},
+      {"A?.PRG", "ABC.PRG", 0},
+      {"main.prg", "MAIN.PRG", 1},
+      {"MAIN.PRG", "MAIN.PRX", 0},
+      {"A*B.PRG", "AXYZ.PRG", 1},  // text after '*' ignored
+      {"A*.*", "BA.PRG", 0},
+      {"*.P*", "X.PRG", 1},
+      {"*.P", "X.PRG", 0},
+      {"*.PR?", "X.PR", 1},
+      {"*.", "MAKEFILE", 1},
+      {"*.", "MAIN.PRG", 0},
+      {"*.PRO", ".PRO", 1},
+      {"?.*", ".PRO", 1},
+      {"ABCDEFGHIJ.PRG", "ABCDEFGH.PRG", 1},  // a long pattern name is cut to its field
+      {"????????.???", "ABCDEFGH.XYZ", 1},
+      {"..", "..", 1},
+      {"..", ".", 0},
+      {"\xe9*.*", "\xe9T\xe9.TXT", 1},
+  };
+  for (const MatchCase& c : cases)
+    EXPECT_EQ(c.matches, dos_name_matches(c.pattern, c.name)) << c.pattern << " " << c.name;
+}
+
+TEST(FindFirst, ListsDotsFirstThenTheDirectoryInItsOwnOrder) {
+  SearchFixture fixture;
+  Names expected = {".", ".."};
+  for (const std::string& name : host_order_as_dos()) expected.push_back(name);
+  EXPECT_EQ(expected, search("*.*", 23));
+  EXPECT_EQ(nullptr, find_next());  // the search stays over
+}
+
+struct AttributeSetCase {
+  unsigned attributes;
+  Names names;
+};
+
+TEST(FindFirst, AttributeSetAdmitsHiddenAndDirectoriesOnlyWhenAsked) {
+  SearchFixture fixture;
+  const Names plain = {"CUSTOMER.PRG", "GONE.LNK", "MAIN.PRG", "MAKEFILE"};
+  auto with = [&](Names more) {
+    more.insert(more.end(), plain.begin(), plain.end());
+    return sorted(more);
+  };
+  const AttributeSetCase cases[] = {
+      {0, with({})},
+      {1, with({})},
+      {7, with({".PRO"})},
+      {16, with({".", "..", "SUB"})},
+      {18, with({".", "..", "SUB", ".PRO", ".HID"})},
+      {23, with({".", "..", "SUB", ".PRO", ".HID"})},
+  };
+  for (const AttributeSetCase& c : cases)
+    EXPECT_EQ(c.names, sorted(search("*.*", c.attributes))) << c.attributes;
+}
+
+TEST(FindFirst, FoundEntryCarriesItsAttributesAndSize) {
+  SearchFixture fixture;
+  EXPECT_EQ(0, attributes_of("MAIN.PRG"));
+  EXPECT_EQ(16, attributes_of("SUB"));
+  EXPECT_EQ(16, attributes_of("."));
+  EXPECT_EQ(2, attributes_of(".PRO"));
+  EXPECT_EQ(18, attributes_of(".HID"));
+  EXPECT_EQ(0, attributes_of("GONE.LNK"));  // a dangling link is a plain file
+  const SearchBlock* b = find_first("main.prg", 23);
+  ASSERT_NE(nullptr, b);
+  EXPECT_STREQ("MAIN.PRG", b->name);
+  EXPECT_EQ(12u, size_of(*b));
+  EXPECT_STREQ("MAIN.PRG", reinterpret_cast<const char*>(b) + 30);
+}
+
+// Runs the check of read-only bits as a user other than root when the tests run as
+// root, for whom every file is writable.
+TEST(FindFirst, EntryTheUserMayNotWriteIsReadOnly) {
+  ScratchDirectory dir;
+  dir.write("locked", "");
+  dir.write("open", "");
+  ASSERT_EQ(0, chmod("locked", 0444));
+  ASSERT_EQ(0, chmod("open", 0666));
+  ASSERT_EQ(0, chmod(".", 0755));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    int locked = attributes_of("LOCKED");
+    int open = attributes_of("OPEN");
+    _exit(locked < 0 || open < 0 ? 98 : (locked & 1) | (open & 1) << 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(1, WEXITSTATUS(status)) << "1: only the locked file is read-only";
+}
+
+struct DirectoryCase {
+  const char* pattern;
+  Names names;
+};
+
+TEST(FindFirst, PatternDirectoryIsResolvedLikeAnyPath) {
+  SearchFixture fixture;
+  std::string absolute = "C:";
+  for (char c : fixture.dir.path()) absolute += c == '/' ? '\\' : static_cast<char>(toupper(c));
+  absolute += "\\*.PRG";
+  const DirectoryCase cases[] = {
+      {"SUB\\*.*", {".", "..", "INNER.TXT"}},
+      {"sub/*.txt", {"INNER.TXT"}},
+      {"C:*.PRG", {"CUSTOMER.PRG", "MAIN.PRG"}},
+      {"c:.\\*.prg", {"CUSTOMER.PRG", "MAIN.PRG"}},
+      {"SUB\\..\\*.PRG", {"CUSTOMER.PRG", "MAIN.PRG"}},
+      {absolute.c_str(), {"CUSTOMER.PRG", "MAIN.PRG"}},
+      {"*.XYZ", {}},
+      {"D:*.*", {}},
+      {"\\\\server\\share\\*.*", {}},
+      {"NOPE\\*.*", {}},
+      {"MAIN.PRG\\*.*", {}},
+  };
+  for (const DirectoryCase& c : cases)
+    EXPECT_EQ(sorted(c.names), sorted(search(c.pattern, 23))) << c.pattern;
+}
+
+TEST(FindFirst, RootHasNoDotEntries) {
+  Names names = search("\\*.*", 23);
+  EXPECT_FALSE(names.empty());
+  EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "."));
+  EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), ".."));
+}
+
+}  // namespace
