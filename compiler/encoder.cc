@@ -37,9 +37,10 @@ size_t append_little_endian(unsigned char* out, size_t at, uint64_t value, int b
   return at;
 }
 
-// The bytes of one token in the stream, into `out`; returns their number. Counting
-// and writing both take the size from here, so they cannot disagree.
-size_t encode_token(const Token& token, unsigned char (&out)[TOKEN_BYTES_MAX]) {
+// The bytes of one token in the stream, into `out`, which has room for
+// TOKEN_BYTES_MAX; returns their number. Counting and writing both take the size
+// from here, so they cannot disagree.
+size_t encode_token(const Token& token, unsigned char* out) {
   size_t at = 0;
   out[at++] = token.code;
   switch (token.code) {
@@ -62,6 +63,22 @@ size_t encode_token(const Token& token, unsigned char (&out)[TOKEN_BYTES_MAX]) {
     default:
       return at;
   }
+}
+
+// Appends the bytes of `token` to the block; returns their number.
+size_t append_token(BlockBuffer& buffer, Stream* output, const Token& token) {
+  if (buffer.room >= static_cast<int>(TOKEN_BYTES_MAX)) {
+    // The token fits whatever its kind: encoded straight into the block, which is
+    // what block_append would make of it, without the copy.
+    size_t length = encode_token(token, buffer.data + buffer.fill);
+    buffer.fill += static_cast<int>(length);
+    buffer.room -= static_cast<int>(length);
+    return length;
+  }
+  unsigned char bytes[TOKEN_BYTES_MAX];
+  size_t length = encode_token(token, bytes);
+  block_append(buffer, output, bytes, length);
+  return length;
 }
 
 void write_header(Stream* output, uint8_t key) {
@@ -89,9 +106,9 @@ int64_t compile_source(Stream* source, Stream* output, uint16_t seed) {
   int64_t count = 2;
   unsigned char bytes[TOKEN_BYTES_MAX];
   while (next_token(lexer) != TOKEN_END) {
-    size_t length = encode_token(lexer.token, bytes);
+    size_t length = output != nullptr ? append_token(buffer, output, lexer.token)
+                                      : encode_token(lexer.token, bytes);
     count += static_cast<int64_t>(length);
-    if (output != nullptr) block_append(buffer, output, bytes, length);
   }
   if (output != nullptr) {
     const unsigned char end_marker[2] = {TOKEN_END, 0};

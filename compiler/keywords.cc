@@ -5,7 +5,6 @@
 // into 563 static buckets, so nothing is allocated and the build cannot fail.
 #include "compiler/keywords.h"
 
-#include <cstring>
 #include <iterator>
 
 #include "common/chars.h"
@@ -22,11 +21,22 @@ constexpr KeywordEntry fn(const char* word, uint8_t number) {
 
 KeywordEntry* buckets[KEYWORD_BUCKET_COUNT];
 
+// Exact byte-wise equality of two NUL-terminated words, inline: most lookups fail
+// on the first characters.
+bool same_word(const char* a, const char* b) {
+  while (*a == *b) {
+    if (*a == '\0') return true;
+    ++a;
+    ++b;
+  }
+  return false;
+}
+
 // The entry whose word equals `name`, or null.
 const KeywordEntry* find_entry(const char* name) {
   for (const KeywordEntry* entry = buckets[keyword_hash(name)]; entry != nullptr;
        entry = entry->next) {
-    if (strcmp(entry->word, name) == 0) return entry;
+    if (same_word(entry->word, name)) return entry;
   }
   return nullptr;
 }

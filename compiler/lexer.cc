@@ -68,7 +68,9 @@ bool read_piece(Lexer& lexer) {
 // A '!' comment runs to the line feed, which stays, or to the end of the piece: a
 // comment cut by a piece boundary ends there, and the rest of the line is source.
 void skip_line_comment(Lexer& lexer) {
-  while (peek(lexer) != '\0' && peek(lexer) != '\n') ++lexer.position;
+  int at = lexer.position;
+  while (lexer.line[at] != '\0' && lexer.line[at] != '\n') ++at;
+  lexer.position = at;
 }
 
 // Called with the read position on the '*' of "/*", which may itself close the
@@ -107,6 +109,7 @@ char string_escape(Lexer& lexer) {
 // piece); the line feed is left for TOKEN_NEWLINE. Past 256 bytes characters are
 // read and dropped.
 int scan_string(Lexer& lexer) {
+  char* text = lexer.token.text;
   int length = 0;
   for (;;) {
     char c = lexer.line[lexer.position];
@@ -114,22 +117,25 @@ int scan_string(Lexer& lexer) {
     ++lexer.position;
     if (c == '"') break;
     if (c == '\\') c = string_escape(lexer);
-    if (length < TEXT_MAX_LENGTH) lexer.token.text[length++] = c;
+    if (length < TEXT_MAX_LENGTH) text[length++] = c;
   }
-  lexer.token.text[length] = '\0';
+  text[length] = '\0';
   return TOKEN_STRING;
 }
 
 // Reads a name whose first character is already consumed into `out`, upper-cased
 // and cut to 8 characters; the rest of the name is consumed and dropped.
 void read_word(Lexer& lexer, int16_t first, char (&out)[NAME_MAX_LENGTH + 1]) {
+  const char* line = lexer.line;
+  int at = lexer.position;  // a local cursor: the stores into `out` cannot touch it
   int length = 0;
   out[length++] = static_cast<char>(char_upper(first));
-  for (int16_t c = peek(lexer); is_name_char(c); c = peek(lexer)) {
-    ++lexer.position;
+  for (int16_t c = char_of(line[at]); is_name_char(c); c = char_of(line[at])) {
+    ++at;
     if (length < NAME_MAX_LENGTH) out[length++] = static_cast<char>(char_upper(c));
   }
   out[length] = '\0';
+  lexer.position = at;
 }
 
 // A name, a qualified name or a keyword. A dot not followed by a name character is
@@ -199,10 +205,12 @@ int scan_number(Lexer& lexer, int16_t first) {
   char text[NUMBER_MAX_LENGTH + 1];
   int length = 0;
   text[length++] = static_cast<char>(first);
-  for (int16_t c = peek(lexer); char_is_digit(c) || c == '.'; c = peek(lexer)) {
-    ++lexer.position;
-    if (length < NUMBER_MAX_LENGTH) text[length++] = static_cast<char>(c);
+  int at = lexer.position;
+  for (char c = lexer.line[at]; char_is_digit(c) || c == '.'; c = lexer.line[at]) {
+    ++at;
+    if (length < NUMBER_MAX_LENGTH) text[length++] = c;
   }
+  lexer.position = at;
   text[length] = '\0';
   if (integer_value(text, length, lexer.token.integer)) return TOKEN_INTEGER;
   lexer.token.real = real_value(text, length);
@@ -309,6 +317,9 @@ int next_token(Lexer& lexer) {
   lexer.previous = lexer.token.code;
   int code = NO_TOKEN;
   while (code == NO_TOKEN) {
+    // Blanks are the commonest characters of a source: passed over here, without
+    // the dispatch.
+    while (lexer.line[lexer.position] == ' ') ++lexer.position;
     int16_t c = peek(lexer);
     if (c == '\0') {
       // A NUL inside a piece ends it too: the rest of that piece is never seen.
