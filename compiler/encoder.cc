@@ -94,14 +94,17 @@ uint8_t seed_byte(uint16_t seed) {
 }
 
 int64_t compile_source(Stream* source, Stream* output, uint16_t seed) {
-  if (starts_compiled(source))
+  if (starts_compiled(source)) {
+    // Already compiled: stored byte for byte, its own seed byte included.
     return output != nullptr ? copy_file(source, output) : file_length(source);
+  }
   Lexer lexer;
   begin_source(lexer, source);
   BlockBuffer buffer;
   if (output != nullptr) {
-    write_header(output, seed_byte(seed));
-    block_start(buffer, seed_byte(seed));
+    uint8_t key = seed_byte(seed);
+    write_header(output, key);  // the two header bytes stay plain
+    block_start(buffer, key);
   }
   int64_t count = 2;
   unsigned char bytes[TOKEN_BYTES_MAX];

@@ -107,7 +107,7 @@ char string_escape(Lexer& lexer) {
 
 // After the opening double quote. An unclosed string ends with its line (or
 // piece); the line feed is left for TOKEN_NEWLINE. Past 256 bytes characters are
-// read and dropped.
+// read and dropped, a guard only: one piece holds at most 253 after the quote.
 int scan_string(Lexer& lexer) {
   char* text = lexer.token.text;
   int length = 0;
@@ -160,7 +160,7 @@ int scan_name(Lexer& lexer, int16_t first) {
 
 // The integer test of a number's text: at most 32767 in magnitude, and after a '.'
 // nothing but '0'. A value above 3276 before another digit, or a step that wraps
-// the 16 bits, fails, as the product's run time has it.
+// the 16 bits, fails: both checks are needed (9830 then 0 wraps to 32764).
 bool integer_value(const char* text, int length, int16_t& value) {
   bool negative = text[0] == '-';
   int at = negative ? 1 : 0;

@@ -12,6 +12,8 @@
 
 // The source is read in pieces of at most 254 characters, the rest of a line up to
 // and including its line feed when that fits; the piece ends every token on it.
+// Deliberate, not a limit to raise: where a long line is cut decides its tokens,
+// and the same source must always give the same member.
 constexpr int LINE_SIZE = 255;
 
 // The current token: overwritten by each call of next_token. Only the fields of its
