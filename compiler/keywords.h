@@ -1,5 +1,52 @@
-// The keyword vocabulary of the command language and its hash index.
+// The keyword vocabulary of the command language: four fixed tables of reserved
+// words and built-in function names with the one-byte codes that stand for them in
+// a compiled member, and the hash index through which the lexical analyser turns a
+// scanned name into its code. The index is built once at start-up, then only read.
 #pragma once
 
-// Builds the keyword index. Returns 0.
+#include <cstdint>
+
+// One row of a keyword table. Only `next` is ever written, by the index build.
+struct KeywordEntry {
+  const char* word;    // upper case, at most 8 letters (longer words are stored cut)
+  KeywordEntry* next;  // the next entry of the same index bucket
+  uint8_t code;        // the token code, 1 to 255
+  uint8_t subcode;     // the function number in function_names, else 0
+};
+
+constexpr int COMMAND_KEYWORD_COUNT = 184;
+constexpr int CALC_KEYWORD_COUNT = 21;
+constexpr int PLOT_KEYWORD_COUNT = 26;
+constexpr int FUNCTION_NAME_COUNT = 70;
+
+// The four tables, in their stored order.
+extern KeywordEntry command_keywords[COMMAND_KEYWORD_COUNT];
+extern KeywordEntry calc_keywords[CALC_KEYWORD_COUNT];
+extern KeywordEntry plot_keywords[PLOT_KEYWORD_COUNT];
+extern KeywordEntry function_names[FUNCTION_NAME_COUNT];
+
+// The number of bucket heads of the index.
+constexpr int KEYWORD_BUCKET_COUNT = 563;
+
+// The bucket of `word`, 0 to 562: h = h * 26 + c - 65 over its characters in 16
+// unsigned bits, then h modulo 563.
+int keyword_hash(const char* word);
+
+// Makes `entry` the head of its bucket, ahead of the entries already there.
+void add_keyword(KeywordEntry* entry);
+
+// Empties the buckets, then enters calc_keywords, function_names, command_keywords
+// and plot_keywords, each from first to last. The buckets are static, so the build
+// cannot fail: returns 0. Building again gives the same index.
 int build_keyword_index();
+
+// The code of the entry whose word equals `name` exactly (no case folding, no
+// cutting), or 0 when there is none or the index has not been built.
+int lookup_keyword(const char* name);
+
+// For the entry whose word equals `name`: its subcode when its code is 245, else 0;
+// 0 when there is no such entry.
+int lookup_subcode(const char* name);
+
+// The first entry of bucket `bucket`'s chain, or null: for looking at the index.
+const KeywordEntry* keyword_bucket(int bucket);

@@ -1,0 +1,49 @@
+// The lexical analyser of the command language: cuts a plain-text source into
+// tokens, one per call of next_token. Keywords and built-in functions become their
+// codes, operators one-byte codes, numbers a 16-bit integer or a double, strings and
+// names stay text. It checks no syntax and reports nothing; every limit cuts
+// silently, and the only way a source ends is TOKEN_END.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/token_codes.h"
+#include "platform/dos_files.h"
+
+// The source is read in pieces of at most 254 characters, the rest of a line up to
+// and including its line feed when that fits; the piece ends every token on it.
+// Deliberate, not a limit to raise: where a long line is cut decides its tokens,
+// and the same source must always give the same member.
+constexpr int LINE_SIZE = 255;
+
+// The current token: overwritten by each call of next_token. Only the fields of its
+// kind are meaningful.
+struct Token {
+  uint8_t code = 0;
+  uint8_t qualified = 0;                     // TOKEN_NAME: 1 when it has a qualifier
+  char name[NAME_MAX_LENGTH + 1] = {};       // TOKEN_NAME, or the word of a keyword
+  char qualifier[NAME_MAX_LENGTH + 1] = {};  // the part after the dot
+  uint8_t function = 0;                      // TOKEN_FUNCTION: the function number
+  char text[TEXT_MAX_LENGTH + 1] = {};       // TOKEN_STRING, without NUL bytes of its own
+  int16_t integer = 0;                       // TOKEN_INTEGER: -32767 to 32767
+  double real = 0;                           // TOKEN_REAL
+};
+
+// The analyser's state for one source. Fixed storage only: nothing is allocated.
+struct Lexer {
+  Stream* stream = nullptr;
+  char line[LINE_SIZE] = {};  // the current piece, NUL-terminated
+  int position = 0;           // the read position within `line`
+  uint8_t previous = 0;       // the code of the token before the current call's
+  bool exhausted = false;     // the source has ended; it is not read again
+  Token token;
+};
+
+// Makes `stream` (opened for binary reading, at the start of the source) the
+// source of `lexer` and forgets everything about an earlier source.
+void begin_source(Lexer& lexer, Stream* stream);
+
+// Scans the next token into lexer.token and returns its code. At the end of the
+// source (or after a read error, which the caller finds on the stream) it returns
+// TOKEN_END, and keeps returning it.
+int next_token(Lexer& lexer);

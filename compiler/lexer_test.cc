@@ -1,0 +1,325 @@
+#include "compiler/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+#include "compiler/keywords.h"
+#include "platform/faults_control.h"
+#include "tests/scratch_directory.h"
+
+namespace {
+
+// The shortest text that reads back as `value`.
+std::string shortest(double value) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// One token as the tables below write it: NL, N:NAME or N:NAME.QUALIFIER, I:value,
+// R:value, S"text", F:number, and the bare code for everything else.
+std::string describe(const Token& token) {
+  switch (token.code) {
+    case TOKEN_NEWLINE:
+      return "NL";
+    case TOKEN_NAME:
+      return std::string("N:") + token.name + (token.qualified ? "." : "") +
+             (token.qualified ? token.qualifier : "");
+    case TOKEN_INTEGER:
+      return "I:" + std::to_string(token.integer);
+    case TOKEN_REAL:
+      return "R:" + shortest(token.real);
+    case TOKEN_STRING:
+      return std::string("S\"") + token.text + "\"";
+    case TOKEN_FUNCTION:
+      return "F:" + std::to_string(token.function);
+    default:
+      return std::to_string(token.code);
+  }
+}
+
+// The expected description with every R:decimal turned into the shortest text of
+// the double nearest to that decimal, as describe() prints it. Only blanks separate
+// items, so the text of a string passes unchanged.
+std::string normalise_reals(const std::string& expected) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    size_t blank = expected.find(' ', start);
+    std::string item = expected.substr(start, blank == std::string::npos ? blank : blank - start);
+    if (item.compare(0, 2, "R:") == 0) item = "R:" + shortest(strtod(item.c_str() + 2, nullptr));
+    out += item;
+    if (blank == std::string::npos) return out;
+    out += ' ';
+    start = blank + 1;
+  }
+}
+
+struct LexerCase {
+  std::string source;
+  std::string tokens;  // as describe() writes them, separated by blanks
+};
+
+class LexerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(0, build_keyword_index()); }
+
+  // Analyses `source` from a file and describes its tokens up to TOKEN_END, which
+  // must then keep coming.
+  std::string analyse(const std::string& source) {
+    ScratchDirectory::write("source.prg", source);
+    Stream* stream = stream_open_read("source.prg");
+    EXPECT_NE(nullptr, stream);
+    if (stream == nullptr) return "<no stream>";
+    Lexer lexer;
+    begin_source(lexer, stream);
+    std::string out;
+    for (int count = 0; next_token(lexer) != TOKEN_END; ++count) {
+      if (count > 100000) {
+        ADD_FAILURE() << "no end";
+        break;
+      }
+      out += (out.empty() ? "" : " ") + describe(lexer.token);
+    }
+    EXPECT_EQ(TOKEN_END, next_token(lexer));
+    EXPECT_EQ(TOKEN_END, next_token(lexer));
+    EXPECT_EQ(0, stream_error(stream));
+    stream_close(stream);
+    return out;
+  }
+
+  void expect_tokens(const std::vector<LexerCase>& cases) {
+    for (const LexerCase& c : cases) {
+      EXPECT_EQ(normalise_reals(c.tokens), analyse(c.source)) << "source: " << c.source;
+    }
+  }
+
+  ScratchDirectory directory_;
+};
+
+TEST_F(LexerTest, MinusAndPlusFollowTheTokenBefore) {
+  expect_tokens({
+      {"X-1", "N:X 237 I:1"},
+      {"-1", "I:-1"},
+      {"X - -1", "N:X 237 I:-1"},
+      {"(-X)", "40 236 N:X 41"},
+      {"A[1]-2", "N:A 91 I:1 93 I:-2"},
+      {"ABS(X)-2", "F:128 40 N:X 41 237 I:2"},
+      {"+5", "I:5"},
+      {"X+5", "N:X 43 I:5"},
+      {"X=+Y", "N:X 61 N:Y"},
+      {"X=+-1", "N:X 61 I:-1"},  // the dropped '+' leaves '=' as the token before
+      {"X +1", "N:X 43 I:1"},
+      {"X/*c*/-1", "N:X 237 I:1"},  // so does a comment
+      {"1 -1", "I:1 237 I:1"},
+      {"--1", "236 I:-1"},
+      {"-.5", "236 R:0.5"},
+      {"TRUE-1", "221 237 I:1"},
+      {"FALSE-1", "165 237 I:1"},
+      {"FIELD-1", "250 237 I:1"},
+      {"REVEAL-1", "250 237 I:1"},
+      {"X.Y-1", "N:X.Y 237 I:1"},
+      {"1.5-1", "R:1.5 237 I:1"},
+      {"\"s\"-1", "S\"s\" 237 I:1"},
+      {"X]-1", "N:X 93 I:-1"},
+      {"}-1", "69 I:-1"},
+      {"IF -1", "175 I:-1"},
+      {"ABS -1", "F:128 I:-1"},
+      {"X\n-1", "N:X NL I:-1"},
+  });
+}
+
+TEST_F(LexerTest, OperatorsAndPunctuation) {
+  expect_tokens({
+      {"$%&(),:;=?@^[]{}", "36 37 38 40 41 44 58 59 61 63 64 94 91 93 68 69"},
+      {"**", "65"},
+      {"* *", "42 42"},
+      {"***", "65 42"},
+      {"<>", "188"},
+      {"<=", "182"},
+      {">=", "170"},
+      {"< >", "60 62"},
+      {"=>", "61 62"},
+      {"X+=1", "N:X 66 I:1"},
+      {"X-=1", "N:X 67 I:1"},
+      {"+=-=", "66 67"},
+      {"A/B", "N:A 47 N:B"},
+      {"'", "92"},
+      {"A\\B", "N:A 92 N:B"},
+      {"A\\", "N:A 92"},
+      {"A\\ \nB", "N:A 92 NL N:B"},
+      {"A\\\rB", "N:A 92 N:B"},
+      {"~|`\f\v\x7f\x80\xc4\xff", ""},
+      {"A\xc4"
+       "B",
+       "N:A N:B"},
+      {"A\r\nB", "N:A NL N:B"},
+  });
+}
+
+TEST_F(LexerTest, LineEndsCommentsAndContinuations) {
+  expect_tokens({
+      {"", ""},
+      {"X", "N:X"},
+      {"X\n", "N:X NL"},
+      {"\n\n", "NL NL"},
+      {"A\\\nB", "N:A N:B"},
+      {"A\\\r\nB", "N:A N:B"},
+      {"X ! note - 1 \"\nY", "N:X NL N:Y"},
+      {"!only", ""},
+      {"/*/X", "N:X"},
+      {"/**/X", "N:X"},
+      {"/* a\n b */X", "N:X"},
+      {"/* never closed\nX\n", ""},
+      {std::string("A\0B\nC\n", 6), "N:A N:C NL"},
+      {std::string("\0X\nY", 4), "N:Y"},
+  });
+}
+
+TEST_F(LexerTest, NamesAndKeywords) {
+  expect_tokens({
+      {"Abcdefghij", "N:ABCDEFGH"},
+      {"ascending", "132"},
+      {"ASCENDINGLY", "132"},
+      {"COMMUNICATIONS", "125"},
+      {"RECORDS", "204"},
+      {"TOTAL", "N:TOTAL"},
+      {"ASCEND", "N:ASCEND"},
+      {"a1#_", "N:A1#_"},
+      {"#X _", "N:#X N:_"},
+      {"abs", "F:128"},
+      {"CCOL", "F:255"},
+      {"CONCEAL", "F:0"},
+      {"CALC COLUMN", "255 169"},
+      {"PLOT", "133"},
+      {"A.B", "N:A.B"},
+      {"FIELD.X", "N:FIELD.X"},
+      {"A. B", "N:A N:B"},
+      {"A.5", "N:A I:5"},
+      {"_A.B", "N:_A.B"},
+      {"A._B", "N:A._B"},
+      {"A.#B", "N:A.#B"},
+      {"abcdefghij.klmnopqrs", "N:ABCDEFGH.KLMNOPQR"},
+      {"PRINT.", "199"},
+      {"print.x", "N:PRINT.X"},
+  });
+}
+
+TEST_F(LexerTest, Numbers) {
+  expect_tokens({
+      {"32767", "I:32767"},
+      {"-32767", "I:-32767"},
+      {"3276", "I:3276"},
+      {"007", "I:7"},
+      {"-0", "I:0"},
+      {"5.000", "I:5"},
+      {"0.000", "I:0"},
+      {"1.", "I:1"},
+      {".", "I:0"},
+      {"32768", "R:32768"},
+      {"32769", "R:32769"},
+      {"32770", "R:32770"},
+      {"65536", "R:65536"},
+      {"98300", "R:98300"},  // 9830 is past 3276, though 98300 wraps to a larger value
+      {"-32768", "R:-32768"},
+      {"5.0001", "R:5.0001"},
+      {"12.50", "R:12.5"},
+      {".5", "R:0.5"},
+      {"1.2.3", "R:1.2"},
+      {"1.0.0", "R:1"},
+      {"5.00.1", "R:5"},
+      {"..", "R:0"},
+      {"1234567890123456789012345", "R:12345678901234567890"},
+      {"123456789012345678901.5", "R:12345678901234567890"},
+      {"-1234567890123456789012", "R:-1234567890123456789"},
+      {"00000000000000000000123", "I:0"},
+      {"1E5", "I:1 N:E5"},
+      {"0.1", "R:0.1"},
+  });
+}
+
+TEST_F(LexerTest, Strings) {
+  expect_tokens({
+      {"\"abc\"", "S\"abc\""},
+      {"\"\"", "S\"\""},
+      {"\"\\65\"", "S\"A\""},
+      {"\"\\0\"", "S\" \""},
+      {"\"\\256\"", "S\" \""},
+      {"\"\\300\"", "S\",\""},
+      {"\"\\0650\"", "S\"A0\""},
+      {"\"\\9x\"", "S\"\tx\""},
+      {"\"\\200\"", "S\"\xc8\""},
+      {"\"a\\\"b\"", "S\"a\"b\""},
+      {"\"\\\\\"", "S\"\\\""},
+      {"\"\\n\"", "S\"n\""},
+      {"\"abc\nX", "S\"abc\" NL N:X"},
+      {"\"ab\\\nX", "S\"ab\\\" NL N:X"},
+      {"\"ab\\", "S\"ab\\\""},
+      {"\"it's ! not /* a comment\"", "S\"it's ! not /* a comment\""},
+  });
+}
+
+// A line longer than a piece: the boundary after 254 characters ends every token
+// and comment on it, but gives no line feed.
+TEST_F(LexerTest, PieceBoundariesCutTokens) {
+  const std::string blanks_253(253, ' ');
+  expect_tokens({
+      {blanks_253 + "ABCD\n", "N:A N:BCD NL"},
+      {std::string(252, ' ') + "1234\n", "I:12 I:34 NL"},
+      {std::string(250, ' ') + "\"abcdef\"\n", "S\"abc\" N:DEF S\"\" NL"},
+      {"!" + blanks_253 + "X Y\n", "N:X N:Y NL"},
+      {blanks_253 + "**\n", "42 42 NL"},
+      {blanks_253 + "<>\n", "60 62 NL"},
+      {blanks_253 + "-1\n", "236 I:1 NL"},
+      {blanks_253 + "\\\nB", "92 NL N:B"},
+      {std::string(252, ' ') + "\"\\65\"\n", "S\"\\\" I:65 S\"\" NL"},
+      {std::string(254, 'A') + "B\n", "N:AAAAAAAA N:B NL"},
+      // A block comment runs on across pieces, but its "*/" may not straddle one.
+      {std::string(252, ' ') + "/*" + std::string(300, 'x') + "*/X\n", "N:X NL"},
+      {std::string(250, ' ') + "/* *" + "/ */Y\n", "N:Y NL"},
+      // A NUL hides only the rest of its own piece.
+      {std::string("A\0", 2) + std::string(252, 'x') + "YZ\n", "N:A N:YZ NL"},
+      // A string holds at most the 253 characters after its quote in one piece.
+      {"\"" + std::string(300, 'a') + "\"\n",
+       "S\"" + std::string(253, 'a') + "\" N:AAAAAAAA S\"\" NL"},
+  });
+}
+
+TEST_F(LexerTest, BeginSourceForgetsTheEarlierSource) {
+  ScratchDirectory::write("first.prg", "X Y Z\n");
+  ScratchDirectory::write("second.prg", "-1");
+  Stream* first = stream_open_read("first.prg");
+  Stream* second = stream_open_read("second.prg");
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  Lexer lexer;
+  begin_source(lexer, first);
+  ASSERT_EQ(TOKEN_NAME, next_token(lexer));  // an operand end, and Y Z left in the piece
+  begin_source(lexer, second);
+  ASSERT_EQ(TOKEN_INTEGER, next_token(lexer));
+  EXPECT_EQ(-1, lexer.token.integer);
+  EXPECT_EQ(TOKEN_END, next_token(lexer));
+  stream_close(first);
+  stream_close(second);
+}
+
+TEST_F(LexerTest, ReadErrorEndsTheSource) {
+  ScratchDirectory::write("source.prg", "X Y\n");
+  Stream* stream = stream_open_read("source.prg");
+  ASSERT_NE(nullptr, stream);
+  fault_reset();
+  fault_arm(FAULT_READ, 1, EIO);
+  Lexer lexer;
+  begin_source(lexer, stream);
+  EXPECT_EQ(TOKEN_END, next_token(lexer));
+  EXPECT_EQ(TOKEN_END, next_token(lexer));
+  EXPECT_EQ(1, stream_error(stream));
+  fault_reset();
+  stream_close(stream);
+}
+
+}  // namespace
