@@ -112,8 +112,7 @@ void expand_argument(const char* argument) {
   char* pattern = text_copy(compose_name(16, argument));
   char** names = nullptr;
   int count = 0;
-  if (dir != nullptr && pattern != nullptr)
-    count = find_files(nullptr, 0, 32767, dir, 3, pattern);
+  if (dir != nullptr && pattern != nullptr) count = find_files(nullptr, 0, 32767, dir, 3, pattern);
   if (count > 0) names = static_cast<char**>(calloc(static_cast<size_t>(count) + 1, sizeof *names));
   if (names != nullptr) {
     find_files(names, 0, count, dir, 3, pattern);

@@ -10,6 +10,7 @@
 #include "compiler/encoder.h"
 #include "driver/interrupt.h"
 #include "driver/report.h"
+#include "filenames/compose_name.h"
 #include "filenames/work_files.h"
 #include "platform/library_lock.h"
 
@@ -25,7 +26,7 @@ int64_t data_size(const Member* member) {
 }
 
 void write_header(Stream* work) {
-  unsigned char header[LIBRARY_HEADER_SIZE];
+  unsigned char header[HEADER_SIZE];
   encode_header(LibraryHeader{LIBRARY_MAGIC, member_tree.member_count}, header);
   stream_write(work, header, sizeof header);
 }
@@ -91,10 +92,10 @@ uint16_t seed_of_path(const char* source_path) {
 
 void write_library(Stream* old, Stream* work) {
   int32_t count = member_tree.member_count;
-  int64_t length = LIBRARY_HEADER_SIZE + int64_t{DIR_ENTRY_SIZE} * count + data_size(member_tree.root);
+  int64_t length = HEADER_SIZE + int64_t{DIR_ENTRY_SIZE} * count + data_size(member_tree.root);
   if (length > LIBRARY_LIMIT) report(MSG_LIBRARY_TOO_LARGE, nullptr);
   if (error_count == 0) write_header(work);
-  int32_t position = LIBRARY_HEADER_SIZE + DIR_ENTRY_SIZE * count;
+  int32_t position = HEADER_SIZE + DIR_ENTRY_SIZE * count;
   write_directory(work, &member_tree.root, position);
   write_member_data(old, work, &member_tree.root);
   while (member_tree.root != nullptr) {

@@ -36,8 +36,7 @@ void delete_command(const char* library_path, char** names);
 // permission bits), and lets the work file replace the library in one step when no
 // diagnostic was counted; otherwise removes it and says the library was not altered.
 // `library` may be null (a `u` that creates the library).
-void finish_rewrite(const char* library_path, Stream* library, Stream* work,
-                    const char* work_path);
+void finish_rewrite(const char* library_path, Stream* library, Stream* work, const char* work_path);
 
 // The seed of a compiled member: the characters of its source path, each taken as a
 // signed 8-bit value, added up in 16 bits with wrap-around.

@@ -2,20 +2,14 @@
 #include "driver/dispatch.h"
 
 #include "archive/read_commands.h"
+#include "archive/update.h"
+#include "archive/writer.h"
 #include "common/chars.h"
 #include "driver/banner.h"
 #include "driver/report.h"
 #include "filenames/compose_name.h"
 
 namespace {
-
-// `d` and `u` come with the writer; until then they say so.
-void delete_pending(const char*, char**) {
-  report("%s: the d command is not built yet\n", nullptr);
-}
-void update_pending(const char*, char**) {
-  report("%s: the u command is not built yet\n", nullptr);
-}
 
 struct CommandRow {
   char letter;
@@ -24,9 +18,9 @@ struct CommandRow {
 };
 
 constexpr CommandRow COMMANDS[] = {
-    {'d', true, delete_pending},
+    {'d', true, delete_command},
     {'t', false, table_command},
-    {'u', true, update_pending},
+    {'u', true, update_command},
     {'x', true, extract_command},
 };
 

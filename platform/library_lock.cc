@@ -30,8 +30,8 @@ std::string directory_of(const std::string& host) {
 // True when `fd`, just locked, is still the file that `host` names.
 bool still_named(int fd, const std::string& host) {
   struct stat held, named;
-  return fstat(fd, &held) == 0 && stat(host.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return fstat(fd, &held) == 0 && stat(host.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
 bool still_missing(const std::string& host) {

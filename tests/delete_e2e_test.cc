@@ -27,15 +27,16 @@ TEST(Delete, RemovesTheMemberAndWritesTheRestInCanonicalForm) {
       {"prog.prg", 0x7E, 300, 4 + 28 * 3, 4},
       {"a.prg", 0x14, 100, 4 + 28 * 3 + 8, 10},
   };
-  std::string bytes = library_bytes(entries.size(), entries) + std::string("\x7E\x33\x01\x02", 4) + "GAP!" +
-                      "alpha data" + "??" + std::string(700, 'z');
+  std::string bytes = library_bytes(entries.size(), entries) + std::string("\x7E\x33\x01\x02", 4) +
+                      "GAP!" + "alpha data" + "??" + std::string(700, 'z');
   dir.write("app.ilf", bytes);
   VarcRun run = run_varc({"d", "app", "PROG.PRG"});
   EXPECT_EQ("", run.err);
   EXPECT_EQ(banner_text(), run.out);
   EXPECT_EQ(0, run.status);
   std::string result = dir.read("app.ilf");
-  EXPECT_EQ(sound_library({{"a.prg", "alpha data", 100, 0x14}, {"z.frm", std::string(700, 'z'), 200, 0x16}}),
+  EXPECT_EQ(sound_library(
+                {{"a.prg", "alpha data", 100, 0x14}, {"z.frm", std::string(700, 'z'), 200, 0x16}}),
             result);
   EXPECT_TRUE(stray_files().empty());
 }
@@ -74,18 +75,31 @@ TEST(Delete, RefusalsLeaveTheLibraryAsItWas) {
   };
   std::string good = sound_library(THREE);
   std::string bad_magic = std::string("\xFE\x18", 2) + good.substr(2);
-  std::string outside = library_bytes(2, {{"a.prg", 0x14, 0, 32, 4}, {"b.prg", 0x14, 0, 1000, 8}}, "data");
+  std::string outside =
+      library_bytes(2, {{"a.prg", 0x14, 0, 32, 4}, {"b.prg", 0x14, 0, 1000, 8}}, "data");
   const char* not_altered = "varc: fatal errors - library not altered\n";
   const std::vector<Refusal> refusals = {
-      {"missing name", good, {"nosuch"}, std::string("varc: nosuch not in library\n") + not_altered},
-      {"named twice", good, {"a.prg", "A.PRG"}, std::string("varc: a.prg not in library\n") + not_altered},
-      {"one of two missing", good, {"nosuch.prg", "a.prg"},
+      {"missing name",
+       good,
+       {"nosuch"},
+       std::string("varc: nosuch not in library\n") + not_altered},
+      {"named twice",
+       good,
+       {"a.prg", "A.PRG"},
+       std::string("varc: a.prg not in library\n") + not_altered},
+      {"one of two missing",
+       good,
+       {"nosuch.prg", "a.prg"},
        std::string("varc: nosuch.prg not in library\n") + not_altered},
       {"no library", "<none>", {"a.prg"}, "varc: cannot open app.ilf\n"},
-      {"wrong magic", bad_magic, {"a.prg"},
+      {"wrong magic",
+       bad_magic,
+       {"a.prg"},
        std::string("varc: invalid library format on app.ilf\nvarc: a.prg not in library\n") +
            not_altered},
-      {"data outside the file", outside, {"a.prg"},
+      {"data outside the file",
+       outside,
+       {"a.prg"},
        std::string("varc: read error on app.ilf\n") + not_altered},
   };
   for (const Refusal& r : refusals) {

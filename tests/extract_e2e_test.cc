@@ -210,6 +210,22 @@ TEST(Extract, OutputThatCannotBeCreated) {
   }
 }
 
+// A member named like the library file itself must not empty the library while it is
+// read: that output cannot be opened.
+TEST(Extract, NeverWritesOverTheLibraryItReads) {
+  ScratchDirectory dir;
+  std::string library =
+      sound_library({{"app.ilf", "member data", 0, 0x14}, {"b.prg", "b data", 0, 0x14}});
+  dir.write("app.ilf", library);
+  ASSERT_EQ(0, symlink(".", "here"));
+  for (const char* name : {"app.ilf", "APP.ILF", "./app.ilf", "here\\app.ilf"}) {
+    VarcRun run = extract({name});
+    EXPECT_EQ(std::string("varc: cannot open ") + name + "\n", run.err) << name;
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(library, dir.read("app.ilf")) << name;
+  }
+}
+
 // A failing write or close of the output is a write error on it; the partial file
 // stays, and nothing further is written.
 TEST(Extract, WriteErrorOnTheOutput) {

@@ -81,13 +81,10 @@ TEST(RewriteHazards, NoWorkFileCanBeMadeInAReadOnlyDirectory) {
   ASSERT_EQ(0, chmod("libs/app.ilf", 0666));
   dir.write("new.dat", std::string("\x16new", 4));
   ASSERT_EQ(0, chmod(".", 0555));
-  // Root may write anywhere, so the run drops to an unprivileged user.
-  Prepare as_nobody = [](pid_t) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(98);
-  };
   for (const char* command : {"u", "d"}) {
-    std::vector<std::string> args = {command, "libs/app", command[0] == 'u' ? "new.dat" : "drop.prg"};
-    RunningProgram program = start_program(varc_binary(), args, {}, as_nobody);
+    std::vector<std::string> args = {command, "libs/app",
+                                     command[0] == 'u' ? "new.dat" : "drop.prg"};
+    RunningProgram program = start_program(varc_binary(), args, {}, drop_to_nobody);
     pid_t pid = program.pid;
     VarcRun run = finish_program(program);
     EXPECT_EQ("varc: cannot open " + work_file_name(pid) + "\n", run.err) << command;

@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+// For runs that must not have root's power to write and read anything: drops the
+// child to the unprivileged user before the program starts, when the tests run as
+// root. Directories the run needs must then be open to everyone.
+inline void drop_to_nobody(pid_t) {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(98);
+}
+
 // The work files and copy files in `directory` that a run must not leave behind.
 inline std::vector<std::string> stray_files(const std::string& directory = ".") {
   std::vector<std::string> found;

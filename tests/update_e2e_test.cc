@@ -79,7 +79,8 @@ TEST(Update, EmptyFilesAndTheLibraryMagicByteAreTextSources) {
 
 TEST(Update, ReplacesAMemberOfTheSameNameAndKeepsTheOthers) {
   ScratchDirectory dir;
-  dir.write("app.ilf", sound_library({{"main.prg", "old main", 5, 0x14}, {"a.prg", "keep", 6, 0x14}}));
+  dir.write("app.ilf",
+            sound_library({{"main.prg", "old main", 5, 0x14}, {"a.prg", "keep", 6, 0x14}}));
   ASSERT_EQ(0, mkdir("src", 0755));
   dir.write("src/main.prg", "A=1\n");
   VarcRun run = update({"SRC\\MAIN.PRG"});
@@ -93,36 +94,52 @@ TEST(Update, ReplacesAMemberOfTheSameNameAndKeepsTheOthers) {
   EXPECT_EQ(6, lib.entries[0].time);
   EXPECT_EQ("main.prg", lib.entries[1].name);
   EXPECT_EQ(0, lib.entries[1].type);
-  EXPECT_EQ(std::string("\xF7\x00" "A\x00" "\x3D" "\xF9\x01\x00" "\x0A" "\xF3\x00", 11),
+  EXPECT_EQ(std::string("\xF7\x00"
+                        "A\x00"
+                        "\x3D"
+                        "\xF9\x01\x00"
+                        "\x0A"
+                        "\xF3\x00",
+                        11),
             plain_tokens(lib.data[1]));
 }
 
 TEST(Update, ANameThatMatchesNothingRewritesTheLibraryUnchangedInContent) {
   ScratchDirectory dir;
-  std::vector<EntryBytes> entries = {{"z.prg", 0x14, 1, 4 + 56 + 3, 2}, {"a.prg", 0x14, 2, 4 + 56, 3}};
+  std::vector<EntryBytes> entries = {{"z.prg", 0x14, 1, 4 + 56 + 3, 2},
+                                     {"a.prg", 0x14, 2, 4 + 56, 3}};
   dir.write("app.ilf", library_bytes(entries.size(), entries) + "aaa" + "zz" + "trailing");
   VarcRun run = update({"nosuch.prg"});
   EXPECT_EQ("", run.err);
   EXPECT_EQ(banner_text(), run.out);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(sound_library({{"a.prg", "aaa", 2, 0x14}, {"z.prg", "zz", 1, 0x14}}), dir.read("app.ilf"));
+  EXPECT_EQ(sound_library({{"a.prg", "aaa", 2, 0x14}, {"z.prg", "zz", 1, 0x14}}),
+            dir.read("app.ilf"));
 }
 
 TEST(Update, RefusalsLeaveTheLibraryAsItWas) {
   struct Refusal {
     const char* what;
     std::vector<std::string> files;
-    std::string err;    // with @ for the working directory in DOS form
-    std::string out;    // listing lines after the banner
+    std::string err;  // with @ for the working directory in DOS form
+    std::string out;  // listing lines after the banner
   };
   const std::vector<Refusal> refusals = {
-      {"same file twice", {"x.prg", "x.prg"}, "varc: duplicate name x.prg\n",
+      {"same file twice",
+       {"x.prg", "x.prg"},
+       "varc: duplicate name x.prg\n",
        listing_line(8, WHEN, "x.prg")},
-      {"two arguments match one file", {"x.prg", "*.PRG"}, "varc: duplicate name x.prg\n",
+      {"two arguments match one file",
+       {"x.prg", "*.PRG"},
+       "varc: duplicate name x.prg\n",
        listing_line(8, WHEN, "x.prg")},
-      {"two directories, one name", {"one\\x.prg", "two/X.PRG"}, "varc: duplicate name x.prg\n",
+      {"two directories, one name",
+       {"one\\x.prg", "two/X.PRG"},
+       "varc: duplicate name x.prg\n",
        listing_line(8, WHEN, "x.prg")},
-      {"invalid file type", {"bad.dat", "x.prg"}, "varc: invalid file type - @\\BAD.DAT\n",
+      {"invalid file type",
+       {"bad.dat", "x.prg"},
+       "varc: invalid file type - @\\BAD.DAT\n",
        listing_line(0, WHEN, "bad.dat")},
       {"a directory matched", {"one"}, "varc: cannot open @\\ONE\n", ""},
       {"bad epoch", {"x.prg"}, "varc: invalid SOURCE_DATE_EPOCH - 12x\n", ""},
@@ -203,13 +220,14 @@ TEST(Update, AllFilesPatternMatchesTheDirectoryEntriesToo) {
 }
 
 TEST(Update, UnreadableLibraryIsNotReplacedByANewOne) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   ScratchDirectory dir;
   std::string library = sound_library({{"old.prg", "old", 9, 0x14}});
   dir.write("app.ilf", library);
   ASSERT_EQ(0, chmod("app.ilf", 0));
+  ASSERT_EQ(0, chmod(".", 0777));
   dir.write("x.prg", "X");
-  VarcRun run = update({"x.prg"});
+  ASSERT_EQ(0, chmod("x.prg", 0644));
+  VarcRun run = run_program(varc_binary(), {"u", "app", "x.prg"}, FIXED, drop_to_nobody);
   EXPECT_EQ(std::string("varc: cannot open app.ilf\n") + NOT_ALTERED, run.err);
   chmod("app.ilf", 0644);
   EXPECT_EQ(library, dir.read("app.ilf"));
@@ -218,7 +236,8 @@ TEST(Update, UnreadableLibraryIsNotReplacedByANewOne) {
 TEST(Update, TooManyMembersIsRefusedButReplacingStillWorks) {
   ScratchDirectory dir;
   std::vector<StoredMember> members;
-  for (int i = 0; i < 65535; ++i) members.push_back({"m" + std::to_string(100000 + i), "", 0, 0x14});
+  for (int i = 0; i < 65535; ++i)
+    members.push_back({"m" + std::to_string(100000 + i), "", 0, 0x14});
   std::string library = sound_library(members);
   dir.write("app.ilf", library);
   dir.write("new.prg", "X");

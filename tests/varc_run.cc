@@ -127,8 +127,7 @@ VarcRun run_varc(const std::vector<std::string>& args, const Environment& enviro
   return run_program(varc_binary(), args, environment);
 }
 
-VarcRun run_varc_faults(const std::vector<std::string>& args,
-                        const Environment& environment) {
+VarcRun run_varc_faults(const std::vector<std::string>& args, const Environment& environment) {
   return run_program(varc_faults_binary(), args, environment);
 }
 

@@ -37,8 +37,7 @@ struct RunningProgram {
 };
 
 RunningProgram start_program(const std::string& binary, const std::vector<std::string>& args,
-                             const Environment& environment = {},
-                             const Prepare& prepare = nullptr);
+                             const Environment& environment = {}, const Prepare& prepare = nullptr);
 
 // Collects the output of a started program and waits for its end.
 VarcRun finish_program(RunningProgram& program);
@@ -49,8 +48,7 @@ std::string work_file_name(pid_t pid);
 
 // The release binary and the test build with the fault seam.
 VarcRun run_varc(const std::vector<std::string>& args, const Environment& environment = {});
-VarcRun run_varc_faults(const std::vector<std::string>& args,
-                        const Environment& environment = {});
+VarcRun run_varc_faults(const std::vector<std::string>& args, const Environment& environment = {});
 
 // The banner every run prints first, for tests that compare whole outputs.
 std::string banner_text();
