@@ -95,6 +95,29 @@ TEST(RewriteHazards, NoWorkFileCanBeMadeInAReadOnlyDirectory) {
   EXPECT_TRUE(stray_files().empty());
 }
 
+TEST(RewriteHazards, LibraryInADirectoryThatCannotBeWritten) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, chmod(".", 0777));
+  ASSERT_EQ(0, mkdir("libs", 0755));
+  dir.write("libs/app.ilf", OLD_LIBRARY);
+  ASSERT_EQ(0, chmod("libs", 0555));
+  dir.write("new.dat", std::string("\x16new", 4));
+  ASSERT_EQ(0, chmod("new.dat", 0644));
+  // Neither the rename nor a copy beside the library can be made: the run says so,
+  // and the library stays the old one.
+  for (const char* command : {"u", "d"}) {
+    std::vector<std::string> args = {command, "libs/app",
+                                     command[0] == 'u' ? "new.dat" : "drop.prg"};
+    VarcRun run = run_program(varc_binary(), args, {}, drop_to_nobody);
+    EXPECT_EQ(std::string("varc: cannot replace libs/app.ilf\n") + NOT_ALTERED, run.err) << command;
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(OLD_LIBRARY, dir.read("libs/app.ilf"));
+    EXPECT_TRUE(stray_files().empty());
+    EXPECT_TRUE(stray_files("libs").empty());
+  }
+  chmod("libs", 0755);
+}
+
 // Starts `u` of a large member, waits until the work file is being written, sends the
 // signal and checks that the run ended cleanly with the library as it was.
 void interrupt_while_writing(int signal_number) {

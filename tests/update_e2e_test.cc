@@ -194,6 +194,23 @@ TEST(Update, SourceChangedBetweenIntakeAndWriteOut) {
   EXPECT_TRUE(stray_files().empty());
 }
 
+TEST(Update, SourceRemovedBetweenIntakeAndWriteOut) {
+  ScratchDirectory dir;
+  std::string library = sound_library({{"old.prg", "old", 9, 0x14}});
+  dir.write("app.ilf", library);
+  dir.write("src.prg", "A=1\n");
+  Environment env = FIXED;
+  env.push_back("VARC_HOOK=after-intake");
+  env.push_back("VARC_HOOK_COMMAND=rm src.prg");
+  VarcRun run = run_varc_faults({"u", "app", "src.prg"}, env);
+  EXPECT_EQ("varc: cannot open " + dos_cwd() + "\\SRC.PRG\n" + NOT_ALTERED, run.err);
+  // The listing line of a member taken in is printed whatever happened to its data.
+  EXPECT_EQ(banner_text() + listing_line(13, WHEN, "src.prg"), run.out);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(library, dir.read("app.ilf"));
+  EXPECT_TRUE(stray_files().empty());
+}
+
 TEST(Update, ReproducibleWithSourceDateEpoch) {
   ScratchDirectory dir;
   dir.write("a.prg", "PRINT \"hello\\34\"\n");
