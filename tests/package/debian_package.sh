@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# `cpack -G DEB` must give a package that holds the tool, its compressed manual page
+# and the README and nothing else, with the control fields a Debian package needs,
+# and whose tool works once the package is unpacked: the banner and the usage line,
+# then a small round trip through a library (u, t, x).
+set -euo pipefail
+cpack=$1 build=$2 source=$3
+
+# Everything the test makes lies in this directory, which goes at the end. It is a
+# short path below the temporary directory: varc sees no more than 63 characters of
+# its working directory.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+for tool in dpkg dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (packages dpkg, dpkg-dev)"; exit 1; }
+done
+
+# Made in the scratch directory, so that the build tree gets no package files.
+(cd "$build" && "$cpack" -G DEB -B "$scratch/package") >"$scratch/cpack.log" 2>&1 || {
+  cat "$scratch/cpack.log"
+  exit 1
+}
+arch=$(dpkg --print-architecture)
+deb=$scratch/package/varc_2.5_${arch}.deb
+[ -f "$deb" ] || { echo "no $deb; cpack made:"; ls "$scratch/package"; exit 1; }
+
+# Contents: exactly these files, owned by root, with the usual modes.
+listing=$(dpkg-deb -c "$deb")
+files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing" | LC_ALL=C sort -k3)
+expected="-rwxr-xr-x root/root ./usr/bin/varc
+-rw-r--r-- root/root ./usr/share/doc/varc/README.md
+-rw-r--r-- root/root ./usr/share/man/man1/varc.1.gz"
+[ "$files" = "$expected" ] || fail "the package holds"$'\n'"$listing"
+
+# Control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = varc ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = 2.5 ] || fail "Version is '$(field Version)'"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
+grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' <<<"$(field Maintainer)" ||
+  fail "Maintainer is '$(field Maintainer)', not 'name <address>'"
+description=$(field Description)
+[ "$(sed -n 1p <<<"$description")" = "librarian of VELK program libraries" ] ||
+  fail "the Description's summary is '$(sed -n 1p <<<"$description")'"
+[ "$(wc -l <<<"$description")" -ge 3 ] || fail "the Description has no long text"
+depends=$(field Depends)
+for library in libc6 libstdc++6; do
+  grep -qE "(^|, )${library//+/\\+}( |,|$)" <<<"$depends" || fail "Depends ('$depends') lacks $library"
+done
+
+# Unpacked into a scratch root, the files are the project's.
+root=$scratch/root
+dpkg -x "$deb" "$root"
+varc=$root/usr/bin/varc
+gzip -dc "$root/usr/share/man/man1/varc.1.gz" | cmp -s - "$source/doc/varc.1" ||
+  fail "the packaged manual page is not doc/varc.1"
+cmp -s "$root/usr/share/doc/varc/README.md" "$source/README.md" ||
+  fail "the packaged README is not the project's"
+
+# Runs the packaged tool in the work directory; sets out, err and status.
+run() {
+  status=0
+  (cd "$scratch/work" && "$varc" "$@") >"$scratch/run.out" 2>"$scratch/run.err" || status=$?
+  out=$(cat "$scratch/run.out")
+  err=$(cat "$scratch/run.err")
+}
+banner_lines=5
+after_banner() { tail -n +$((banner_lines + 1)) "$scratch/run.out"; }
+mkdir -p "$scratch/work/out"
+
+# Without arguments: an empty line, the name and version, two lines of notice, an
+# empty line; then the empty line before the usage line, which goes to stderr.
+run
+[ "$status" -eq 1 ] || fail "varc without arguments ended with status $status"
+mapfile -t lines <"$scratch/run.out"
+if [ "${#lines[@]}" -ne 6 ] || [ -n "${lines[0]}" ] || [ "${lines[1]}" != "VELK VARC  Ver 2.5" ] ||
+   [ -z "${lines[2]}" ] || [ -z "${lines[3]}" ] || [ -n "${lines[4]}" ] || [ -n "${lines[5]}" ]; then
+  fail "varc without arguments printed on stdout:"$'\n'"$out"
+fi
+[ "$err" = "usage: varc {udtx} afile [files ...]" ] || fail "the usage line is '$err'"
+
+# A round trip: a text source is compiled, a form (first byte 0x14) is stored as it is.
+printf 'CHOICE = 1\nDO "orders"\n' >"$scratch/work/hello.prg"
+printf '\x14FRM\x01\x00' >"$scratch/work/form.frm"
+export SOURCE_DATE_EPOCH=0 TZ=GMT0
+run u lib hello.prg form.frm
+[ "$status" -eq 0 ] && [ -z "$err" ] || fail "u ended with status $status: $err"
+listed=$(after_banner)
+[ "$(sed -n 1p <<<"$listed")" = "         6  Thu Jan 01 00:00:00 1970  form.frm" ] ||
+  fail "u listed"$'\n'"$listed"
+compiled_line=$(sed -n 2p <<<"$listed")
+[[ "$compiled_line" =~ ^\ +([0-9]+)\ \ Thu\ Jan\ 01\ 00:00:00\ 1970\ \ hello\.prg$ ]] ||
+  fail "u listed"$'\n'"$listed"
+compiled_size=${BASH_REMATCH[1]:-0}
+[ "$(wc -l <<<"$listed")" -eq 2 ] || fail "u listed"$'\n'"$listed"
+
+# The library: the magic word FE 17, two entries, then the data of both members.
+library=$scratch/work/lib.ilf
+[ "$(od -A n -t x1 -N 4 "$library" | tr -d ' ')" = fe170200 ] ||
+  fail "lib.ilf begins with $(od -A n -t x1 -N 4 "$library")"
+[ "$(stat -c %s "$library")" -eq $((4 + 2 * 28 + 6 + compiled_size)) ] ||
+  fail "lib.ilf is $(stat -c %s "$library") bytes long"
+
+run t lib
+[ "$status" -eq 0 ] && [ "$(after_banner)" = "$listed" ] || fail "t listed"$'\n'"$out"
+
+run x lib out/form.frm out/hello.prg
+[ "$status" -eq 0 ] && [ -z "$err" ] || fail "x ended with status $status: $err"
+cmp -s "$scratch/work/out/form.frm" "$scratch/work/form.frm" ||
+  fail "the extracted form differs from the one taken in"
+[ "$(od -A n -t x1 -N 1 "$scratch/work/out/hello.prg" | tr -d ' ')" = 7e ] ||
+  fail "the extracted source is not in the compiled form"
+[ "$(stat -c %s "$scratch/work/out/hello.prg")" -eq "$compiled_size" ] ||
+  fail "the extracted source is not the size listed"
+
+[ "$failed" -eq 0 ] || exit 1
+echo "the package $(basename "$deb") is as expected"
