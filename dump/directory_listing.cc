@@ -46,9 +46,9 @@ std::string text_line(size_t index, const DirEntry& entry) {
 
 std::string summary_line(const LibraryLayout& layout) {
   char line[128];
-  snprintf(line, sizeof line, "%zu members, %" PRId64 " data bytes, file size %zu bytes, ",
-           layout.entries.size(), data_bytes(layout), layout.file_size);
-  std::string summary = line;
+  snprintf(line, sizeof line, ", %" PRId64 " data bytes, file size %zu bytes, ", data_bytes(layout),
+           layout.file_size);
+  std::string summary = counted(layout.entries.size(), "member") + line;
   std::vector<std::string> departures = canonical_departures(layout);
   if (departures.empty()) return summary + "canonical form\n";
   summary += "not in canonical form: ";

@@ -35,7 +35,7 @@ TEST(DirectoryListing, SummaryLine) {
        "2 members, 8 data bytes, file size 70 bytes, not in canonical form: bytes after the last "
        "member's data\n"},
       {"cut short", library_bytes(2, {{"b.frm", 0x14, 0, 32, 0}}),
-       "1 members, 0 data bytes, file size 32 bytes, not in canonical form: directory cut short; "
+       "1 member, 0 data bytes, file size 32 bytes, not in canonical form: directory cut short; "
        "member data not back to back behind the directory\n"},
   };
   for (const auto& c : cases) {

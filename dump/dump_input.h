@@ -24,6 +24,11 @@ struct DumpOutput {
   std::string err;
 };
 
+// "1 member", "2 members": a count and its noun, for the summary lines.
+inline std::string counted(size_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 // Adds "varcdump: `message`" and a line end to the output's errors.
 inline void add_error(DumpOutput& output, const std::string& message) {
   output.err += "varcdump: " + message + "\n";

@@ -240,10 +240,9 @@ std::string json_report(const DumpInput& input, const std::vector<Finding>& find
 }
 
 std::string closing_line(const DumpInput& input, size_t problems) {
-  std::string members = std::to_string(input.layout.entries.size()) + " members";
+  std::string members = counted(input.layout.entries.size(), "member");
   if (problems == 0) return input.library_path + ": sound, " + members + "\n";
-  return input.library_path + ": " + std::to_string(problems) +
-         (problems == 1 ? " problem, " : " problems, ") + members + "\n";
+  return input.library_path + ": " + counted(problems, "problem") + ", " + members + "\n";
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ std::string text_line(const DecodedToken& token, WordContext context) {
 
 std::string member_heading(const CompiledMember& member) {
   return printable_text(member.name) + ": " + std::to_string(member.size) + " bytes, seed byte " +
-         hex_byte(member.data[1]) + ", " + std::to_string(member.tokens.size()) + " tokens\n";
+         hex_byte(member.data[1]) + ", " + counted(member.tokens.size(), "token") + "\n";
 }
 
 std::string text_tokens(const CompiledMember& member) {

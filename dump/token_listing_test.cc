@@ -135,7 +135,7 @@ TEST_F(TokenListingTest, MalformedMembers) {
       sound_library({{"a.prg", member_of("\n\xF9\x01"), 0, 0x7E}, {"b.frm", "\x14xyz", 0, 0x14}});
   DumpOutput output;
   EXPECT_EQ(1, listed(bytes, {"a.prg", "b.frm"}, false, output));
-  EXPECT_EQ("a.prg: 5 bytes, seed byte 0x41, 1 tokens\n     2   10  newline\n", output.out);
+  EXPECT_EQ("a.prg: 5 bytes, seed byte 0x41, 1 token\n     2   10  newline\n", output.out);
   EXPECT_EQ(
       "varcdump: a.prg: token stream: truncated token at offset 3\n"
       "varcdump: b.frm is not a compiled member (binary form 0x14)\n",

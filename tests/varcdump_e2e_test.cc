@@ -162,7 +162,7 @@ TEST(VarcdumpTokens, MembersOneTokenALine) {
                 "     7  249  integer  1\n"
                 "    10   10  newline\n"
                 "    11  243  end\n"
-                "c.prg: 8 bytes, seed byte 0x55, 1 tokens\n"
+                "c.prg: 8 bytes, seed byte 0x55, 1 token\n"
                 "     2  247  name     X\n"
                 "     6  243  end\n",
             run.out);
