@@ -10,6 +10,7 @@
 #include "dump/real_text.h"
 #include "dump/source_layout.h"
 #include "dump/string_text.h"
+#include "dump/token_words.h"
 
 namespace {
 
@@ -80,6 +81,32 @@ bool function_spelling(uint8_t number, std::string& text, std::string& reason) {
   }
   text = word;
   return true;
+}
+
+// The spelling of one token other than a string or a line end, given the code of the
+// token before it (0 at the start) and the statement context; false with `reason`
+// when it has none.
+bool token_spelling(const DecodedToken& token, uint8_t previous, WordContext context,
+                    std::string& text, std::string& reason) {
+  switch (token.code) {
+    case TOKEN_NAME:
+      return name_spelling(token, text, reason);
+    case TOKEN_INTEGER:
+      return integer_spelling(token.integer, previous, text, reason);
+    case TOKEN_REAL:
+      return real_token_spelling(token.real, previous, text, reason);
+    case TOKEN_FUNCTION:
+      return function_spelling(token.function, text, reason);
+    case TOKEN_MINUS:
+    case TOKEN_NEGATE:
+    case TOKEN_PLUS:
+      return sign_spelling(token, previous, text, reason);
+    default:
+      text = preferred_spelling(token.code, context);
+      if (!text.empty()) return true;
+      reason = "code " + std::to_string(token.code) + ", which no text gives";
+      return false;
+  }
 }
 
 // Characters that continue a name or a number.
@@ -184,29 +211,6 @@ bool print_token(PrintState& state, const std::vector<DecodedToken>& tokens, siz
 }
 
 }  // namespace
-
-bool token_spelling(const DecodedToken& token, uint8_t previous, WordContext context,
-                    std::string& text, std::string& reason) {
-  switch (token.code) {
-    case TOKEN_NAME:
-      return name_spelling(token, text, reason);
-    case TOKEN_INTEGER:
-      return integer_spelling(token.integer, previous, text, reason);
-    case TOKEN_REAL:
-      return real_token_spelling(token.real, previous, text, reason);
-    case TOKEN_FUNCTION:
-      return function_spelling(token.function, text, reason);
-    case TOKEN_MINUS:
-    case TOKEN_NEGATE:
-    case TOKEN_PLUS:
-      return sign_spelling(token, previous, text, reason);
-    default:
-      text = preferred_spelling(token.code, context);
-      if (!text.empty()) return true;
-      reason = "code " + std::to_string(token.code) + ", which no text gives";
-      return false;
-  }
-}
 
 bool print_source(const std::vector<DecodedToken>& tokens, std::string& text, SourceFault& fault) {
   PrintState state;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "compiler/decoder.h"
-#include "dump/token_words.h"
 
 // Why a member cannot be printed: the first token that no text gives back, by its
 // offset in the member.
@@ -25,9 +24,3 @@ struct SourceFault {
 // line end of its own is closed by a continuation, so the text always ends with a
 // line end and yet gives no token more. The keyword index must have been built.
 bool print_source(const std::vector<DecodedToken>& tokens, std::string& text, SourceFault& fault);
-
-// The spelling of one token other than a string or a line end, given the code of the
-// token before it (0 at the start) and the statement context. False with `reason`
-// when it has none.
-bool token_spelling(const DecodedToken& token, uint8_t previous, WordContext context,
-                    std::string& text, std::string& reason);
