@@ -80,18 +80,21 @@ bool take_values(MemberCursor& cursor, DecodedToken& token) {
   }
 }
 
-bool fail(std::string& problem, const char* what, size_t offset) {
-  problem = std::string(what) + " at offset " + std::to_string(offset);
+constexpr const char* NOT_COMPILED = "not a compiled member";
+
+bool fail(DecodeFault& fault, const char* what, size_t offset) {
+  fault.what = what;
+  fault.offset = offset;
   return false;
 }
 
 // The end marker's second byte and nothing after it.
-bool check_end(const MemberCursor& cursor, size_t offset, std::string& problem) {
+bool check_end(const MemberCursor& cursor, size_t offset, DecodeFault& fault) {
   MemberCursor rest = cursor;
   uint8_t byte;
-  if (!take_byte(rest, byte)) return fail(problem, "truncated end marker", offset);
-  if (byte != 0) return fail(problem, "end marker without its 0", offset);
-  if (rest.at != rest.size) return fail(problem, "bytes after the end marker", rest.at);
+  if (!take_byte(rest, byte)) return fail(fault, "truncated end marker", offset);
+  if (byte != 0) return fail(fault, "end marker without its 0", offset);
+  if (rest.at != rest.size) return fail(fault, "bytes after the end marker", rest.at);
   return true;
 }
 
@@ -100,23 +103,32 @@ bool check_end(const MemberCursor& cursor, size_t offset, std::string& problem) 
 uint8_t unscramble_byte(uint8_t stored, uint8_t key) { return static_cast<uint8_t>(~stored ^ key); }
 
 bool decode_member(const unsigned char* data, size_t size, std::vector<DecodedToken>& tokens,
-                   std::string& problem) {
+                   DecodeFault& fault) {
   tokens.clear();
-  problem.clear();
-  if (size < 2 || data[0] != COMPILED_MARK) {
-    problem = "not a compiled member";
-    return false;
-  }
+  fault = DecodeFault{};
+  if (size < 2 || data[0] != COMPILED_MARK) return fail(fault, NOT_COMPILED, 0);
   MemberCursor cursor{data, size, 2, data[1]};
   for (;;) {
     DecodedToken token;
     token.offset = cursor.at;
-    if (!take_byte(cursor, token.code)) return fail(problem, "missing end marker", token.offset);
-    if (token.code == TOKEN_END) return check_end(cursor, token.offset, problem);
-    if (token.code == 0) return fail(problem, "code 0", token.offset);
+    if (!take_byte(cursor, token.code)) return fail(fault, "missing end marker", token.offset);
+    if (token.code == TOKEN_END) return check_end(cursor, token.offset, fault);
+    if (token.code == 0) return fail(fault, "code 0", token.offset);
     if (!take_values(cursor, token)) {
-      return fail(problem, cursor.ran_out ? "truncated token" : "malformed token", token.offset);
+      return fail(fault, cursor.ran_out ? "truncated token" : "malformed token", token.offset);
     }
     tokens.push_back(token);
   }
+}
+
+bool decode_member(const unsigned char* data, size_t size, std::vector<DecodedToken>& tokens,
+                   std::string& problem) {
+  DecodeFault fault;
+  if (decode_member(data, size, tokens, fault)) {
+    problem.clear();
+    return true;
+  }
+  problem = fault.what;
+  if (problem != NOT_COMPILED) problem += " at offset " + std::to_string(fault.offset);
+  return false;
 }

@@ -26,10 +26,22 @@ struct DecodedToken {
 // the stored byte, exclusive-or the key.
 uint8_t unscramble_byte(uint8_t stored, uint8_t key);
 
+// What is wrong with a malformed member, and the offset within the member where
+// the fault lies (the token's code byte; 0 when the member has no header).
+struct DecodeFault {
+  const char* what = "";
+  size_t offset = 0;
+};
+
 // Decodes the member of `size` bytes at `data` into `tokens` (the end marker is
 // not among them). Returns true when the member is well formed: the byte 126, a
 // seed byte, tokens with complete values, and the end marker 243 0 as its last two
-// bytes. Otherwise returns false with `problem` saying what is wrong and where;
+// bytes. Otherwise returns false with `fault` saying what is wrong and where;
 // `tokens` then holds the tokens read before the fault.
+bool decode_member(const unsigned char* data, size_t size, std::vector<DecodedToken>& tokens,
+                   DecodeFault& fault);
+
+// The same, with the fault as one text: "truncated token at offset 9", or "not a
+// compiled member" for a member without the header.
 bool decode_member(const unsigned char* data, size_t size, std::vector<DecodedToken>& tokens,
                    std::string& problem);

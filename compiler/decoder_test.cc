@@ -122,4 +122,26 @@ TEST(Decoder, TextLimitsAreInclusive) {
   EXPECT_EQ("malformed token at offset 22", problem);  // 2 + the 20 bytes of the name
 }
 
+// The structured fault names the same problem and the offset of the faulty token
+// itself, so that a caller can place it within a larger file.
+TEST(Decoder, FaultGivesWhatAndWhere) {
+  struct {
+    Bytes member;
+    const char* what;
+    size_t offset;
+  } const cases[] = {
+      {{}, "not a compiled member", 0},
+      {member_of({10, 247, 0, 'A'}, 0x41), "truncated token", 3},
+      {member_of({10, 10, 0, 243, 0}, 0x41), "code 0", 4},
+      {member_of({243, 0, 10, 10}, 0x41), "bytes after the end marker", 4},
+  };
+  for (const auto& c : cases) {
+    std::vector<DecodedToken> tokens;
+    DecodeFault fault;
+    EXPECT_FALSE(decode_member(c.member.data(), c.member.size(), tokens, fault)) << c.what;
+    EXPECT_STREQ(c.what, fault.what);
+    EXPECT_EQ(c.offset, fault.offset) << c.what;
+  }
+}
+
 }  // namespace

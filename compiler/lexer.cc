@@ -21,27 +21,8 @@ constexpr char M1 = '$';
 constexpr char MS = '*';
 constexpr char SCMD = '\'';
 
-// A number's text keeps its first 20 characters, a leading '-' included.
-constexpr int NUMBER_MAX_LENGTH = 20;
-
 // What a scanner returns when it consumed something that is no token.
 constexpr int NO_TOKEN = 0;
-
-bool is_operand_end(uint8_t code) {
-  switch (code) {
-    case ')':
-    case TOKEN_NAME:
-    case CODE_TRUE:
-    case CODE_FALSE:
-    case TOKEN_STRING:
-    case CODE_FIELD:
-    case TOKEN_REAL:
-    case TOKEN_INTEGER:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool is_name_start(int16_t c) { return char_is_letter(c) || c == '#' || c == '_'; }
 bool is_name_char(int16_t c) { return char_is_alnum(c) || c == '#' || c == '_'; }
@@ -212,9 +193,7 @@ int scan_number(Lexer& lexer, int16_t first) {
   }
   lexer.position = at;
   text[length] = '\0';
-  if (integer_value(text, length, lexer.token.integer)) return TOKEN_INTEGER;
-  lexer.token.real = real_value(text, length);
-  return TOKEN_REAL;
+  return classify_number(text, length, lexer.token);
 }
 
 // A '-' that does not begin "-=": binary after an operand, else the sign of a
@@ -303,6 +282,28 @@ int dispatch(Lexer& lexer, int16_t c) {
 }
 
 }  // namespace
+
+bool is_operand_end(uint8_t code) {
+  switch (code) {
+    case ')':
+    case TOKEN_NAME:
+    case CODE_TRUE:
+    case CODE_FALSE:
+    case TOKEN_STRING:
+    case CODE_FIELD:
+    case TOKEN_REAL:
+    case TOKEN_INTEGER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int classify_number(const char* text, int length, Token& token) {
+  if (integer_value(text, length, token.integer)) return TOKEN_INTEGER;
+  token.real = real_value(text, length);
+  return TOKEN_REAL;
+}
 
 void begin_source(Lexer& lexer, Stream* stream) {
   lexer.stream = stream;

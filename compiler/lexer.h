@@ -16,6 +16,10 @@
 // and the same source must always give the same member.
 constexpr int LINE_SIZE = 255;
 
+// A number's text keeps its first 20 characters, a leading '-' included; the rest
+// of its digits and dots are read and dropped.
+constexpr int NUMBER_MAX_LENGTH = 20;
+
 // The current token: overwritten by each call of next_token. Only the fields of its
 // kind are meaningful.
 struct Token {
@@ -42,6 +46,16 @@ struct Lexer {
 // Makes `stream` (opened for binary reading, at the start of the source) the
 // source of `lexer` and forgets everything about an earlier source.
 void begin_source(Lexer& lexer, Stream* stream);
+
+// True for the tokens after which a '-' is a binary minus and a '+' a binary plus:
+// ')', a name, TRUE, FALSE, a string, FIELD (also REVEAL), a real, an integer.
+bool is_operand_end(uint8_t code);
+
+// Classifies the text of a number as the analyser does once it has read it: `text`
+// holds `length` (at most NUMBER_MAX_LENGTH) digits and dots, after an optional
+// leading '-'. Sets token.integer and returns TOKEN_INTEGER when the text passes the
+// integer test, else sets token.real and returns TOKEN_REAL.
+int classify_number(const char* text, int length, Token& token);
 
 // Scans the next token into lexer.token and returns its code. At the end of the
 // source (or after a read error, which the caller finds on the stream) it returns

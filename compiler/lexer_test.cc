@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "compiler/keywords.h"
@@ -320,6 +322,49 @@ TEST_F(LexerTest, ReadErrorEndsTheSource) {
   EXPECT_EQ(1, stream_error(stream));
   fault_reset();
   stream_close(stream);
+}
+
+// The classification on its own, as callers outside the analyser use it: the text's
+// kind and value, and the sign of a zero, which the listing form cannot show.
+TEST(ClassifyNumber, IntegerTestAndRealValue) {
+  struct {
+    const char* text;
+    int code;
+    double value;
+  } const cases[] = {
+      {"32767", TOKEN_INTEGER, 32767},
+      {"-32767", TOKEN_INTEGER, -32767},
+      {"5.000", TOKEN_INTEGER, 5},
+      {".", TOKEN_INTEGER, 0},
+      {"-32768", TOKEN_REAL, -32768},
+      {"5.0.", TOKEN_REAL, 5},
+      {"5..", TOKEN_REAL, 5},
+      {"..", TOKEN_REAL, 0},
+      {"-0.0.", TOKEN_REAL, -0.0},
+      {".0000000000000000001", TOKEN_REAL, 1e-19},
+      {"99999999999999999999", TOKEN_REAL, 1e20},
+  };
+  for (const auto& c : cases) {
+    Token token;
+    int length = static_cast<int>(strlen(c.text));
+    ASSERT_EQ(c.code, classify_number(c.text, length, token)) << c.text;
+    if (c.code == TOKEN_INTEGER) {
+      EXPECT_EQ(c.value, token.integer) << c.text;
+    } else {
+      EXPECT_EQ(c.value, token.real) << c.text;
+      EXPECT_EQ(std::signbit(c.value), std::signbit(token.real)) << c.text;
+    }
+  }
+}
+
+TEST(OperandEnds, ExactlyTheEightCodes) {
+  const uint8_t ends[] = {')',          TOKEN_NAME, CODE_TRUE,  CODE_FALSE,
+                          TOKEN_STRING, CODE_FIELD, TOKEN_REAL, TOKEN_INTEGER};
+  for (int code = 0; code < 256; ++code) {
+    bool expected = false;
+    for (uint8_t end : ends) expected |= end == code;
+    EXPECT_EQ(expected, is_operand_end(static_cast<uint8_t>(code))) << code;
+  }
 }
 
 }  // namespace

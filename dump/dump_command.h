@@ -1,0 +1,34 @@
+// varcdump's command line: `varcdump [OPTION]... LIBRARY [MEMBER]...` with GNU-style
+// options, and the run of one request on one library. Only the top level (main)
+// decides what the process does with the output and the status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dump/dump_input.h"
+
+enum DumpMode { MODE_DIRECTORY, MODE_VERIFY, MODE_TOKENS, MODE_SOURCE };
+
+struct DumpRequest {
+  DumpMode mode = MODE_DIRECTORY;
+  bool json = false;
+  std::string library;  // the path as opened: the argument, with ".ilf" when it lacks one
+  std::vector<std::string> members;
+};
+
+// The exit status of a command line that varcdump cannot act on.
+constexpr int STATUS_MISUSE = 2;
+
+// Parses the command line into `request` and returns -1 when there is work to do;
+// otherwise returns the status of a run that ends here, with what it prints in
+// `output`: 0 after --help (usage on the standard output) or --version, 2 after
+// misuse (a diagnostic and a hint on the standard error stream).
+int parse_command_line(int argc, char** argv, DumpRequest& request, DumpOutput& output);
+
+// Runs the request's mode on a library that has been read. Returns the exit status.
+int run_request(const DumpRequest& request, const DumpInput& input, DumpOutput& output);
+
+// The whole run: the command line, the reading of the library, the mode. The keyword
+// index must have been built. Returns the exit status.
+int run_varcdump(int argc, char** argv, DumpOutput& output);

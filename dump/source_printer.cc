@@ -1,0 +1,226 @@
+// The printer walks the member's tokens with the two things the analyser remembers
+// between tokens: the code of the token before (which decides what a '-' or a '+'
+// is) and, for the choice of words only, the statement context.
+#include "dump/source_printer.h"
+
+#include "common/chars.h"
+#include "compiler/keywords.h"
+#include "compiler/lexer.h"
+#include "compiler/token_codes.h"
+#include "dump/real_text.h"
+#include "dump/source_layout.h"
+#include "dump/string_text.h"
+#include "dump/token_words.h"
+
+namespace {
+
+bool name_spelling(const DecodedToken& token, std::string& text, std::string& reason) {
+  if (!is_name_text(token.name) || (token.qualified && !is_name_text(token.qualifier))) {
+    reason = "a name that the analyser cannot give (lower case or other characters)";
+    return false;
+  }
+  if (token.qualified) {
+    text = token.name + "." + token.qualifier;
+    return true;
+  }
+  // An unqualified name is looked up; a keyword's word would become the keyword.
+  if (lookup_keyword(token.name.c_str()) != 0) {
+    reason = "the name " + token.name + " is a keyword, and an unqualified name is looked up";
+    return false;
+  }
+  text = token.name;
+  return true;
+}
+
+// A number whose text begins with '-' reads as negative only after no operand end:
+// after one, the '-' is a binary minus.
+bool signed_number(const std::string& digits, uint8_t previous, std::string& text,
+                   std::string& reason) {
+  if (digits[0] == '-' && is_operand_end(previous)) {
+    reason = "a negative number right after an operand, where '-' is a binary minus";
+    return false;
+  }
+  text = digits;
+  return true;
+}
+
+bool integer_spelling(int16_t value, uint8_t previous, std::string& text, std::string& reason) {
+  if (value == INT16_MIN) {
+    reason = "the integer -32768, whose text the analyser reads as a real";
+    return false;
+  }
+  return signed_number(std::to_string(value), previous, text, reason);
+}
+
+bool real_token_spelling(double value, uint8_t previous, std::string& text, std::string& reason) {
+  std::string digits;
+  if (!real_spelling(value, digits)) {
+    reason = "the real " + real_listing_text(value) + ", which no number of 20 characters gives";
+    return false;
+  }
+  return signed_number(digits, previous, text, reason);
+}
+
+// '-' and '+' are what the token before makes of them.
+bool sign_spelling(const DecodedToken& token, uint8_t previous, std::string& text,
+                   std::string& reason) {
+  bool binary = token.code == TOKEN_MINUS || token.code == TOKEN_PLUS;
+  if (binary != is_operand_end(previous)) {
+    reason = binary ? "a binary operator after no operand" : "a unary minus right after an operand";
+    return false;
+  }
+  text = token.code == TOKEN_PLUS ? "+" : "-";
+  return true;
+}
+
+bool function_spelling(uint8_t number, std::string& text, std::string& reason) {
+  const char* word = function_word(number);
+  if (word == nullptr) {
+    reason = "function number " + std::to_string(number) + ", which no function has";
+    return false;
+  }
+  text = word;
+  return true;
+}
+
+// The spelling of one token other than a string or a line end, given the code of the
+// token before it (0 at the start) and the statement context; false with `reason`
+// when it has none.
+bool token_spelling(const DecodedToken& token, uint8_t previous, WordContext context,
+                    std::string& text, std::string& reason) {
+  switch (token.code) {
+    case TOKEN_NAME:
+      return name_spelling(token, text, reason);
+    case TOKEN_INTEGER:
+      return integer_spelling(token.integer, previous, text, reason);
+    case TOKEN_REAL:
+      return real_token_spelling(token.real, previous, text, reason);
+    case TOKEN_FUNCTION:
+      return function_spelling(token.function, text, reason);
+    case TOKEN_MINUS:
+    case TOKEN_NEGATE:
+    case TOKEN_PLUS:
+      return sign_spelling(token, previous, text, reason);
+    default:
+      text = preferred_spelling(token.code, context);
+      if (!text.empty()) return true;
+      reason = "code " + std::to_string(token.code) + ", which no text gives";
+      return false;
+  }
+}
+
+// Characters that continue a name or a number.
+bool is_word_char(char c) { return char_is_alnum(char_of(c)) || c == '#' || c == '_' || c == '.'; }
+
+// True when `left` followed directly by `right` would read differently: names and
+// numbers would run together, operator pairs form ("+=", "<>", "**"), "/*" opens a
+// comment, and a unary minus before a digit would make a negative number.
+bool must_separate(const std::string& left, uint8_t left_code, const std::string& right) {
+  char x = left.back();
+  char y = right.front();
+  if (is_word_char(x) && is_word_char(y)) return true;
+  if ((x == '+' || x == '-' || x == '<' || x == '>') && y == '=') return true;
+  if (x == '<' && y == '>') return true;
+  if ((x == '*' || x == '/') && y == '*') return true;
+  return left_code == TOKEN_NEGATE && y >= '0' && y <= '9';
+}
+
+// The blanks that a reader expects: none inside brackets, before a comma, ';' or
+// ':', between a name or function and its bracket, or after a unary minus.
+bool wants_blank(uint8_t left, uint8_t right) {
+  if (left == '(' || left == '[' || left == TOKEN_NEGATE) return false;
+  if (right == ')' || right == ']' || right == ',' || right == ';' || right == ':') return false;
+  return !((right == '(' || right == '[') && (left == TOKEN_NAME || left == TOKEN_FUNCTION));
+}
+
+// The printer's walk: the layout and what the analyser will remember.
+struct PrintState {
+  SourceText out;
+  uint8_t previous = 0;  // the code before the current token; 0 is no operand end
+  WordContext context = CONTEXT_COMMAND;
+  std::string previous_text;  // as printed; empty after a line end
+};
+
+void put_spelled(PrintState& state, uint8_t code, const std::string& text) {
+  bool blank =
+      !state.previous_text.empty() && (wants_blank(state.previous, code) ||
+                                       must_separate(state.previous_text, state.previous, text));
+  put_token(state.out, text, blank);
+  state.previous_text = text;
+}
+
+// A string in the first form that fits one piece: readable, else shortest with its
+// closing quote, else unclosed, ended by the line end that follows it (then it takes
+// that line end too) or by the end of its piece. False when none fits.
+bool put_string(PrintState& state, const std::string& text, bool line_end_follows,
+                bool& took_line_end) {
+  took_line_end = false;
+  for (const std::string& body : {readable_string_body(text), shortest_string_body(text)}) {
+    if (body.size() + 2 <= static_cast<size_t>(PIECE_LENGTH)) {
+      put_spelled(state, TOKEN_STRING, "\"" + body + "\"");
+      return true;
+    }
+  }
+  std::string unclosed = "\"" + unclosed_string_body(text);
+  if (unclosed.size() > static_cast<size_t>(PIECE_LENGTH)) return false;
+  if (line_end_follows) {
+    put_before_line_end(state.out, unclosed);
+    took_line_end = true;
+  } else {
+    put_at_piece_end(state.out, unclosed);
+  }
+  state.previous_text = unclosed;
+  return true;
+}
+
+bool fail(SourceFault& fault, size_t offset, const std::string& reason) {
+  fault.offset = offset;
+  fault.reason = reason;
+  return false;
+}
+
+// Prints tokens[at]; `at` moves past a line end that a string took with it.
+bool print_token(PrintState& state, const std::vector<DecodedToken>& tokens, size_t& at,
+                 SourceFault& fault) {
+  const DecodedToken& token = tokens[at];
+  if (token.code == TOKEN_NEWLINE) {
+    put_line_end(state.out);
+    state.previous_text.clear();
+    return true;
+  }
+  if (token.code == TOKEN_STRING) {
+    bool line_end_follows = at + 1 < tokens.size() && tokens[at + 1].code == TOKEN_NEWLINE;
+    bool took_line_end;
+    if (!put_string(state, token.text, line_end_follows, took_line_end)) {
+      return fail(fault, token.offset,
+                  "a string of " + std::to_string(token.text.size()) +
+                      " bytes, too long for one piece of a line");
+    }
+    if (took_line_end) {
+      ++at;
+      state.previous_text.clear();
+    }
+    return true;
+  }
+  std::string text, reason;
+  if (!token_spelling(token, state.previous, state.context, text, reason)) {
+    return fail(fault, token.offset, reason);
+  }
+  put_spelled(state, token.code, text);
+  return true;
+}
+
+}  // namespace
+
+bool print_source(const std::vector<DecodedToken>& tokens, std::string& text, SourceFault& fault) {
+  PrintState state;
+  for (size_t at = 0; at < tokens.size(); ++at) {
+    if (!print_token(state, tokens, at, fault)) return false;
+    // After a string that took its line end with it, `at` is on that line end.
+    state.previous = tokens[at].code;
+    state.context = context_after(state.context, tokens[at].code);
+  }
+  finish_text(state.out);
+  text = state.out.text;
+  return true;
+}

@@ -1,0 +1,27 @@
+// varcdump --tokens: the tokens of compiled members, one per line, with the offset
+// of the code byte in the member, the code, the kind and the values: names with
+// their qualifier, integers, reals, strings with escapes, function numbers with their
+// names, and for keywords and symbols the spelling that the statement context gives
+// (with the other spellings of the same code).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compiler/decoder.h"
+#include "dump/dump_input.h"
+#include "dump/token_words.h"
+
+// The kind and values of one token in `context`, as the text listing shows them:
+// kind name, then the values ("name", "ORDERS.AMOUNT").
+struct TokenLine {
+  std::string kind;
+  std::string value;
+};
+
+TokenLine describe_token(const DecodedToken& token, WordContext context);
+
+// Lists the members named by `members`, as text or as one JSON object. Returns the
+// exit status: 0, or 1 when a member is missing, not compiled or malformed.
+int list_tokens(const DumpInput& input, const std::vector<std::string>& members, bool json,
+                DumpOutput& output);

@@ -1,0 +1,241 @@
+// varcdump as a user meets it: the directory of libraries that varc built, verify on
+// sound and damaged libraries written byte by byte, the tokens of compiled members,
+// the JSON forms, and the command line's help, version and misuse.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/json_value.h"
+#include "tests/library_bytes.h"
+#include "tests/scratch_directory.h"
+#include "tests/varcdump_run.h"
+
+namespace {
+
+// 573747429 is 14:17:09 UTC on Monday 7 March 1988: 09:17:09 in New York, where
+// daylight-saving time has not begun.
+const Environment NEW_YORK = {"SOURCE_DATE_EPOCH=573747429", "TZ=EST5EDT"};
+
+// The member of the source "X" (247 0 'X' 0, then the end marker) under the seed
+// byte 0x55, as a file that varc stores as it is.
+std::string compiled_x() {
+  std::string member = "\x7E\x55";
+  for (int byte : {247, 0, int{'X'}, 0, 243, 0}) member += static_cast<char>(~byte ^ 0x55);
+  return member;
+}
+
+// A library of a compiled source, a binary form and a stored compiled member.
+void build_library(ScratchDirectory& dir) {
+  dir.write("a.prg", "A=1\n");
+  dir.write("b.frm",
+            "\x14"
+            "FRM");
+  dir.write("c.prg", compiled_x());
+  VarcRun run = run_varc({"u", "app", "a.prg", "b.frm", "c.prg"}, NEW_YORK);
+  ASSERT_EQ(0, run.status) << run.err;
+}
+
+// The library's directory: a.prg of 13 bytes (A=1 and its line end, in the
+// compiled form), b.frm of 4 and c.prg of 8, back to back behind the 88 bytes of
+// header and directory.
+TEST(VarcdumpDirectory, LibraryThatVarcBuilt) {
+  ScratchDirectory dir;
+  build_library(dir);
+  VarcRun run = run_varcdump({"app"}, {"TZ=EST5EDT"});
+  EXPECT_EQ(
+      "index  name           type    meaning                 time (UTC)            time (TZ)      "
+      "               offset        size\n"
+      "    0  a.prg          0x0000  compiled source         1988-03-07T14:17:09Z  Mon Mar 07 "
+      "09:17:09 1988          88          13\n"
+      "    1  b.frm          0x0014  binary form 0x14        1988-03-07T14:17:09Z  Mon Mar 07 "
+      "09:17:09 1988         101           4\n"
+      "    2  c.prg          0x007e  stored compiled member  1988-03-07T14:17:09Z  Mon Mar 07 "
+      "09:17:09 1988         105           8\n"
+      "3 members, 25 data bytes, file size 113 bytes, canonical form\n",
+      run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(0, run.status);
+}
+
+// The local time is the one that varc t shows, for any zone.
+TEST(VarcdumpDirectory, LocalTimeIsTheListingsTimeText) {
+  ScratchDirectory dir;
+  build_library(dir);
+  for (const char* zone : {"TZ=GMT0", "TZ=CET-1CEST", "TZ=", "TZ=JST-9"}) {
+    VarcRun listing = run_varc({"t", "app"}, {zone});
+    VarcRun dump = run_varcdump({"app"}, {zone});
+    ASSERT_EQ(0, dump.status);
+    std::string varc_time = listing.out.substr(listing.out.find("  a.prg") - 24, 24);
+    EXPECT_NE(std::string::npos, dump.out.find("Z  " + varc_time + "  ")) << zone << varc_time;
+  }
+}
+
+TEST(VarcdumpDirectory, Json) {
+  ScratchDirectory dir;
+  // Summer time in Paris: 1720000000 is 09:46:40 UTC on Wednesday 3 July 2024.
+  dir.write("x.prg", "X\n");
+  ASSERT_EQ(0, run_varc({"u", "app", "x.prg"}, {"SOURCE_DATE_EPOCH=1720000000"}).status);
+  std::string bytes = dir.read("app.ilf");
+  dir.write("odd.ilf", sound_library({{"caf\xE9\"\\", "\x14", -1, 0x14}}) + "trailing");
+  VarcRun run = run_varcdump({"--json", "app"}, {"TZ=CET-1CEST"});
+  ASSERT_EQ(0, run.status) << run.err;
+  JsonValue json;
+  ASSERT_TRUE(parse_json(run.out, json)) << run.out;
+  EXPECT_EQ("app.ilf", json.get("library")->text);
+  EXPECT_EQ(static_cast<double>(bytes.size()), json.get("file_size")->number);
+  EXPECT_EQ(6142, json.get("magic")->number);
+  EXPECT_EQ(1, json.get("count")->number);
+  ASSERT_EQ(1u, json.get("members")->items.size());
+  const JsonValue& member = json.get("members")->items[0];
+  EXPECT_EQ("x.prg", member.get("name")->text);
+  EXPECT_EQ(0, member.get("type")->number);
+  EXPECT_EQ("compiled source", member.get("meaning")->text);
+  EXPECT_EQ(1720000000, member.get("time")->number);
+  EXPECT_EQ("2024-07-03T09:46:40Z", member.get("utc")->text);
+  EXPECT_EQ("Wed Jul 03 11:46:40 2024", member.get("local")->text);
+  EXPECT_EQ(32, member.get("offset")->number);
+  EXPECT_EQ(static_cast<double>(bytes.size() - 32), member.get("size")->number);
+  EXPECT_EQ(true, json.get("canonical")->boolean);
+  EXPECT_TRUE(json.get("departures")->items.empty());
+
+  run = run_varcdump({"-j", "odd"}, {"TZ=GMT0"});
+  ASSERT_TRUE(parse_json(run.out, json)) << run.out;
+  EXPECT_EQ("caf\xE9\"\\", json.get("members")->items[0].get("name")->text);
+  EXPECT_EQ("1969-12-31T23:59:59Z", json.get("members")->items[0].get("utc")->text);
+  EXPECT_FALSE(json.get("canonical")->boolean);
+  ASSERT_EQ(1u, json.get("departures")->items.size());
+  EXPECT_EQ("bytes after the last member's data", json.get("departures")->items[0].text);
+}
+
+TEST(VarcdumpVerify, SoundAndDamagedLibraries) {
+  ScratchDirectory dir;
+  build_library(dir);
+  std::string sound = dir.read("app.ilf");
+  std::string cut = sound.substr(0, sound.size() - 3);  // c.prg loses its end marker and more
+  std::string flipped = sound;
+  flipped[0] = '\x00';
+  flipped[88 + 2] ^= 0x01;  // a.prg's first code, 247, becomes 246 (KEEP), then a 0 follows
+  dir.write("cut.ilf", cut);
+  dir.write("flipped.ilf", flipped);
+  struct {
+    const char* library;
+    const char* out;
+    int status;
+  } const cases[] = {
+      {"app", "app.ilf: sound, 3 members\n", 0},
+      {"cut",
+       "entry 2 \"c.prg\" at offset 80: the data ends at 113, past the end of the file (110 "
+       "bytes)\n"
+       "cut.ilf: 1 problem, 3 members\n",
+       1},
+      {"flipped",
+       "header at offset 0: magic word 0x1700, not 0x17fe\n"
+       "entry 0 \"a.prg\" at offset 91: token stream: code 0\n"
+       "flipped.ilf: 2 problems, 3 members\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    VarcRun run = run_varcdump({"--verify", c.library});
+    EXPECT_EQ(c.out, run.out) << c.library;
+    EXPECT_EQ("", run.err) << c.library;
+    EXPECT_EQ(c.status, run.status) << c.library;
+    VarcRun json = run_varcdump({"--verify", "--json", c.library});
+    JsonValue value;
+    ASSERT_TRUE(parse_json(json.out, value)) << json.out;
+    EXPECT_EQ(c.status == 0, value.get("sound")->boolean);
+    EXPECT_EQ(c.status, json.status);
+  }
+}
+
+TEST(VarcdumpTokens, MembersOneTokenALine) {
+  ScratchDirectory dir;
+  build_library(dir);
+  char seed[8];
+  snprintf(seed, sizeof seed, "0x%02x", static_cast<unsigned char>(dir.read("app.ilf")[89]));
+  VarcRun run = run_varcdump({"--tokens", "app", "A.PRG", "c.prg", "b.frm"});
+  EXPECT_EQ("a.prg: 13 bytes, seed byte " + std::string(seed) +
+                ", 4 tokens\n"
+                "     2  247  name     A\n"
+                "     6   61  symbol   =  (also EQ)\n"
+                "     7  249  integer  1\n"
+                "    10   10  newline\n"
+                "    11  243  end\n"
+                "c.prg: 8 bytes, seed byte 0x55, 1 token\n"
+                "     2  247  name     X\n"
+                "     6  243  end\n",
+            run.out);
+  EXPECT_EQ("varcdump: b.frm is not a compiled member (binary form 0x14)\n", run.err);
+  EXPECT_EQ(1, run.status);
+
+  run = run_varcdump({"-t", "-j", "app", "a.prg"});
+  EXPECT_EQ(0, run.status) << run.err;
+  JsonValue json;
+  ASSERT_TRUE(parse_json(run.out, json)) << run.out;
+  const JsonValue& member = json.get("members")->items.at(0);
+  EXPECT_EQ("a.prg", member.get("name")->text);
+  EXPECT_EQ(13, member.get("size")->number);
+  EXPECT_EQ(JsonValue::NUL, member.get("problem")->kind);
+  const std::vector<JsonValue>& tokens = member.get("tokens")->items;
+  ASSERT_EQ(5u, tokens.size());
+  EXPECT_EQ("name", tokens[0].get("kind")->text);
+  EXPECT_EQ("A", tokens[0].get("name")->text);
+  EXPECT_EQ(nullptr, tokens[0].get("qualifier"));
+  EXPECT_EQ("=", tokens[1].get("word")->text);
+  EXPECT_EQ("EQ", tokens[1].get("spellings")->items.at(1).text);
+  EXPECT_EQ(1, tokens[2].get("value")->number);
+  EXPECT_EQ(10, tokens[3].get("code")->number);
+  EXPECT_EQ("end", tokens[4].get("kind")->text);
+  EXPECT_EQ(11, tokens[4].get("offset")->number);
+}
+
+TEST(VarcdumpCommandLine, HelpVersionAndMisuse) {
+  VarcRun help = run_varcdump({"--help"});
+  EXPECT_EQ(0u, help.out.find("Usage: varcdump [OPTION]... LIBRARY [MEMBER]...\n"));
+  EXPECT_EQ("", help.err);
+  EXPECT_EQ(0, help.status);
+  VarcRun version = run_varcdump({"--version"});
+  EXPECT_EQ("varcdump 2.5\n", version.out);
+  EXPECT_EQ(0, version.status);
+  const std::vector<std::string> misuses[] = {{},
+                                              {"--bogus", "app"},
+                                              {"-v", "-s", "app", "a"},
+                                              {"-t", "app"},
+                                              {"app", "a.prg"},
+                                              {"-s", "-j", "app", "a.prg"}};
+  for (const auto& args : misuses) {
+    VarcRun run = run_varcdump(args);
+    EXPECT_EQ(2, run.status) << run.err;
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(0u, run.err.find("varcdump: ")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("\nTry 'varcdump --help' for more information.\n"));
+  }
+}
+
+TEST(VarcdumpCommandLine, FindsTheLibraryAsVarcDoes) {
+  ScratchDirectory dir;
+  dir.write("app.ilf", library_bytes(0, {}));
+  dir.write("bad.ilf", "\x34\x12" + le16(0));
+  struct {
+    std::vector<std::string> args;
+    std::string out, err;
+    int status;
+  } const cases[] = {
+      {{"-v", "app"}, "app.ilf: sound, 0 members\n", "", 0},
+      {{"-v", "APP"}, "APP.ilf: sound, 0 members\n", "", 0},
+      {{"-v", "./app.ilf"}, "./app.ilf: sound, 0 members\n", "", 0},
+      {{"-v", "nosuch"}, "", "varcdump: cannot open nosuch.ilf\n", 1},
+      {{"-v", "app."}, "", "varcdump: cannot open app.\n", 1},
+      {{"bad"}, "", "varcdump: invalid library format on bad.ilf\n", 1},
+      {{"-t", "app", "x.prg"}, "", "varcdump: x.prg not in library\n", 1},
+  };
+  for (const auto& c : cases) {
+    VarcRun run = run_varcdump(c.args);
+    EXPECT_EQ(c.out, run.out) << c.args.back();
+    EXPECT_EQ(c.err, run.err) << c.args.back();
+    EXPECT_EQ(c.status, run.status) << c.args.back();
+  }
+}
+
+}  // namespace
