@@ -27,7 +27,18 @@ Stream* stream_open_write(const char* dos_path);
 // Creates the run's work file: an existing entry of that name is removed first, then
 // the file is created exclusively, never through a symbolic link, readable and
 // writable by its owner only. The interrupt clean-up removes it (discard_work_file).
+// The file stays locked until release_work_file or the end of the process; an entry
+// of that name that another live run holds locked is its work file, and is left
+// alone: null, errno EBUSY.
 Stream* stream_create_work(const char* dos_path);
+
+// 1 when `dos_path` still names the very file that stream_create_work made (not
+// another put in its place), else 0. The replacement checks it before the rename.
+int work_file_in_place(const char* dos_path);
+
+// Ends the run's hold on its work file once it has been renamed or removed: the lock
+// is given up, and the interrupt clean-up no longer removes anything.
+void release_work_file();
 
 // Creates a new, empty file exclusively, never through a symbolic link, with the
 // usual bits of a new file, and closes it at once. 0 or -1; errno is EEXIST when an
