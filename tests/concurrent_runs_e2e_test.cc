@@ -5,7 +5,6 @@
 // process id cut to 16 bits) are the same.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -33,16 +32,9 @@ std::string member_data(int i) {
          std::to_string(i) + std::string(200000, static_cast<char>('a' + i));
 }
 
-// True once the program has ended; it can still be waited for afterwards.
-bool has_ended(const RunningProgram& program) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == program.pid;
-}
-
 bool all_ended(const std::vector<RunningProgram>& programs) {
   for (const RunningProgram& program : programs)
-    if (!has_ended(program)) return false;
+    if (!program_has_ended(program)) return false;
   return true;
 }
 
