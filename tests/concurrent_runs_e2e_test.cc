@@ -147,11 +147,12 @@ TEST(ConcurrentRuns, ASecondRunWithTheSameWorkFileNameKeepsOff) {
     if (second.library != "<missing>") dir.write("other.ilf", second.library);
     dir.write("a.dat", member_data(1));
     dir.write("b.dat", member_data(2));
-    // The first run stops after its intake, its work file created, until told to go on.
-    RunningProgram first =
-        start_program(varc_faults_binary(), {"u", "app", "a.dat"},
-                      {SHARED_NUMBER, "VARC_HOOK=after-intake",
-                       "VARC_HOOK_COMMAND=touch paused; while [ ! -e go ]; do sleep 0.01; done"});
+    // The first run stops after its intake, its work file created, until told to go on
+    // (or ten seconds have passed, so that a failing test leaves no run behind).
+    RunningProgram first = start_program(varc_faults_binary(), {"u", "app", "a.dat"},
+                                         {SHARED_NUMBER, "VARC_HOOK=after-intake",
+                                          "VARC_HOOK_COMMAND=touch paused; for i in $(seq 1000); "
+                                          "do [ -e go ] && break; sleep 0.01; done"});
     ASSERT_TRUE(wait_for_file("paused")) << second.what;
     ASSERT_EQ(0, access(SHARED_WORK_FILE.c_str(), F_OK)) << second.what;
     VarcRun run = run_program(varc_faults_binary(), second.args, {SHARED_NUMBER});
