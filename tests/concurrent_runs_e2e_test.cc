@@ -39,19 +39,16 @@ bool all_ended(const std::vector<RunningProgram>& programs) {
 }
 
 // While the writers run, lists the library and extracts its first member again and
-// again; every run must see a complete library. Returns the number of reads.
-int read_while_writing(const std::vector<RunningProgram>& writers) {
-  int reads = 0;
-  while (!all_ended(writers)) {
+// again, at least once; every run must see a complete library.
+void read_while_writing(const std::vector<RunningProgram>& writers) {
+  do {
     VarcRun table = run_varc({"t", "app"});
     EXPECT_EQ("", table.err);
     EXPECT_NE(std::string::npos, table.out.find("  base.dat\n"));
     VarcRun extract = run_varc({"x", "app", "out/base.dat"});
     EXPECT_EQ("", extract.err);
     EXPECT_TRUE(same_bytes(ScratchDirectory::read("out/base.dat"), BASE_DATA));
-    ++reads;
-  }
-  return reads;
+  } while (!all_ended(writers));
 }
 
 struct WriterRace {
