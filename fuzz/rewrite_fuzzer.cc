@@ -1,13 +1,15 @@
 // Fuzz target of the rewrite cycle. Any bytes at all are a library; `d` deletes one of
-// the members it holds, then `u` adds a small stored file. After each command the
-// library must be exactly what a model of the loading predicts: on success the new
-// library byte for byte (members in name order, data back to back, the deleted member
-// gone, the added one with its bytes and the run's SOURCE_DATE_EPOCH), on failure the
-// old bytes untouched; the command must succeed exactly when every member it keeps
-// can be read, and no work or copy file may be left in the directory.
+// the members it holds, then `u` adds a small stored file and the same bytes again as
+// a file of its own, which by its first byte is compiled, stored or refused. After each
+// command the library must be exactly what a model of the loading predicts: on success
+// the new library byte for byte (members in name order, data back to back, the deleted
+// member gone, the added ones with their data and the run's SOURCE_DATE_EPOCH), on
+// failure the old bytes untouched; the command must succeed exactly when every member
+// it keeps can be read and no file is refused, and no work or copy file may be left.
 #include <dirent.h>
 #include <stdint.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -16,8 +18,10 @@
 #include "archive/directory.h"
 #include "archive/update.h"
 #include "archive/writer.h"
+#include "compiler/encoder.h"
 #include "compiler/keywords.h"
 #include "driver/report.h"
+#include "filenames/full_path.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_paths.h"
 #include "tests/library_bytes.h"
@@ -28,6 +32,8 @@ namespace {
 
 constexpr const char* LIBRARY = "app.ilf";
 constexpr const char* NEW_FILE = "new.dat";
+constexpr const char* NEW_SOURCE = "new.prg";
+constexpr const char* COMPILED = "compiled.bin";
 
 // A member as the loading takes it from a library's bytes.
 struct ModelMember {
@@ -77,6 +83,32 @@ Model model_of(const std::string& bytes) {
   return model;
 }
 
+// The member a file becomes, by its first byte: stored as it is, compiled (by a pass
+// of the compiler over a fresh stream, with the seed of the path the intake gives the
+// file), or refused (`readable` false: the run must fail).
+ModelMember member_of_file(const std::string& bytes, const char* name, int32_t epoch) {
+  unsigned char first = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]);
+  ModelMember m{first, epoch, 0, int32_t(bytes.size()), bytes, true};
+  if (first == 0x14 || first == 0x16 || first == 0x7E) return m;
+  if (first == 0x11 || first == 0x13 || first == 0x15) {
+    m.readable = false;
+    return m;
+  }
+  std::string dos_name = name;
+  for (char& c : dos_name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  Stream* source = stream_open_read(name);
+  Stream* output = stream_open_write(COMPILED);
+  check(source != nullptr && output != nullptr, "cannot compile the source");
+  compile_source(source, output, seed_of_path(full_path(dos_name.c_str())));
+  stream_close(source);
+  check(stream_close(output) == 0, "compiled member not written");
+  m.type = 0;
+  m.data = fuzz_support::read_host_file(COMPILED);
+  m.size = int32_t(m.data.size());
+  check(unlink(COMPILED) == 0, "compiled member cannot be removed");
+  return m;
+}
+
 bool all_readable(const Model& model) {
   if (!model.valid) return false;
   for (const auto& member : model.members)
@@ -105,7 +137,8 @@ void check_directory_clean() {
   std::set<std::string> names;
   while (dirent* entry = readdir(dir)) names.insert(entry->d_name);
   closedir(dir);
-  check(names == std::set<std::string>{".", "..", LIBRARY, NEW_FILE}, "a file was left behind");
+  check(names == std::set<std::string>{".", "..", LIBRARY, NEW_FILE, NEW_SOURCE},
+        "a file was left behind");
 }
 
 // Checks the outcome of a command that turns `before` into the library of `after`.
@@ -136,14 +169,18 @@ void delete_one(const std::string& before, size_t choice) {
   check_outcome(before, model, found && all_readable(model));
 }
 
-// `u` of a small stored file, with the member time from SOURCE_DATE_EPOCH.
-void update_one(const std::string& before, const std::string& data, int32_t epoch) {
+// `u` of a small stored file and of `source`, with the member time from
+// SOURCE_DATE_EPOCH.
+void update_two(const std::string& before, const std::string& data, const std::string& source,
+                int32_t epoch) {
   check(fuzz_support::write_host_file(NEW_FILE, data.data(), data.size()), "file not written");
+  check(fuzz_support::write_host_file(NEW_SOURCE, source.data(), source.size()), "not written");
   check(setenv("SOURCE_DATE_EPOCH", std::to_string(epoch).c_str(), 1) == 0, "no environment");
   Model model = model_of(before);
-  model.members[NEW_FILE] = ModelMember{0x14, epoch, 0, int32_t(data.size()), data, true};
+  model.members[NEW_FILE] = member_of_file(data, NEW_FILE, epoch);
+  model.members[NEW_SOURCE] = member_of_file(source, NEW_SOURCE, epoch);
   start_run();
-  char* names[] = {const_cast<char*>(NEW_FILE), nullptr};
+  char* names[] = {const_cast<char*>(NEW_FILE), const_cast<char*>(NEW_SOURCE), nullptr};
   update_command(LIBRARY, names);
   check_outcome(before, model, all_readable(model));
 }
@@ -161,9 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
   check(fuzz_support::write_host_file(LIBRARY, data, size), "input cannot be written");
   check(fuzz_support::write_host_file(NEW_FILE, "\x14", 1), "file not written");
+  check(fuzz_support::write_host_file(NEW_SOURCE, "", 0), "file not written");
   delete_one(input, size);
   std::string added = "\x14" + input.substr(size > 15 ? size - 15 : 0);
-  update_one(fuzz_support::read_host_file(LIBRARY), added,
+  // The source: the bytes behind the header, which in a library begin with a name.
+  update_two(fuzz_support::read_host_file(LIBRARY), added, input.substr(size < 4 ? size : 4),
              static_cast<int32_t>(size * 2654435761u % 2147483648u));
   start_run();
   return 0;
