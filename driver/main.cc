@@ -8,8 +8,12 @@
 #include "driver/dispatch.h"
 #include "driver/interrupt.h"
 #include "driver/report.h"
+#include "platform/dos_files.h"
 
 int main(int argc, char** argv) {
+  // Without its standard output, the first file the run opens, the work file, would
+  // take its number, and the listing would be written into the new library.
+  if (!open_standard_descriptors()) return 1;
   set_interrupt_callback(interrupt_cleanup);
   // The listing only tells of the run. A reader of it that has gone (a closed pipe)
   // must not end a run half-way, its work file left behind, nor after the library was

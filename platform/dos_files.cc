@@ -409,6 +409,16 @@ void release_work_file() {
   work_lock_fd = -1;
 }
 
+bool open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is taken, which is this one.
+    int opened = open("/dev/null", O_RDWR);
+    if (opened != fd) return false;
+  }
+  return true;
+}
+
 void discard_work_file() {
   if (work_file_made) unlink(work_file_path);
 }

@@ -114,6 +114,12 @@ int sync_directory_of(const char* dos_path);
 // reached by any name or link), else 0.
 int stream_is_file(const Stream* stream, const char* dos_path);
 
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that the run was
+// started without (`>&-`), so that no file the tool opens gets that number and then
+// receives the listing or the diagnostics. Called once, before anything is printed.
+// False when one cannot be opened.
+bool open_standard_descriptors();
+
 // Removes the work file that stream_create_work made, if this run made one. Uses only
 // async-signal-safe calls, so the interrupt handler may call it at any moment.
 void discard_work_file();
