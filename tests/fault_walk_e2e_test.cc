@@ -158,7 +158,7 @@ TEST_P(FaultWalk, LibraryIsTheOldOrTheNewOneAndTheRunSaysWhich) {
   ASSERT_EQ(0, clean.status);
   new_library_ = ScratchDirectory::read(library_);
   ASSERT_TRUE(parse_library(new_library_).ok);
-  ASSERT_NE(OLD_LIBRARY, new_library_);
+  ASSERT_FALSE(new_library_ == OLD_LIBRARY) << "the command changes nothing";
   long calls = read_call_log(log)[kind_->kind];
   ASSERT_GE(calls, 1) << "the command makes no " << kind_->kind << " call to walk over";
   ASSERT_TRUE(strays().empty());
