@@ -90,6 +90,12 @@ void enter_file(const char* path, Stream* file, int first_byte) {
 
 }  // namespace
 
+void forget_source_date_epoch() {
+  epoch_read = false;
+  epoch_given = false;
+  epoch_value = 0;
+}
+
 void take_in_file(const char* path) {
   Stream* file = stream_open_read(path);
   if (file == nullptr) {

@@ -13,3 +13,8 @@ void expand_argument(const char* argument);
 // Takes in one file, given by its absolute path: classifies it, measures the member it
 // will become and enters it with add_member.
 void take_in_file(const char* path);
+
+// Forgets what the run read from SOURCE_DATE_EPOCH, so that the next intake reads it
+// again. A process runs one command; tools that run several in one process (the fuzz
+// targets) call this between them.
+void forget_source_date_epoch();

@@ -12,6 +12,7 @@
 #include "driver/report.h"
 #include "filenames/compose_name.h"
 #include "filenames/work_files.h"
+#include "platform/faults.h"
 #include "platform/library_lock.h"
 
 namespace {
@@ -70,15 +71,22 @@ bool close_work_file(Stream* work, const char* library_path) {
 }
 
 // Lets the work file take the library's place. Interrupts wait until it is done, so
-// that the library is always either the old one or the complete new one.
+// that the library is always either the old one or the complete new one. A work path
+// that no longer names the file this run wrote is not renamed, nor removed: the file
+// there is not this run's.
 void replace_library(const char* library_path, const char* work_path) {
+  test_hook("before-replace");
   hold_interrupts();
-  if (replace_file(work_path, library_path) != 0) {
+  bool own = work_file_in_place(work_path) != 0;
+  bool replaced = own && replace_file(work_path, library_path) == 0;
+  if (!replaced) {
     report(MSG_CANNOT_REPLACE, library_path);
-    remove_file(work_path);
+    if (own) remove_file(work_path);
     report(MSG_NOT_ALTERED, nullptr);
   }
+  release_work_file();
   release_interrupts();
+  if (replaced) test_hook("after-replace");
 }
 
 }  // namespace
@@ -160,7 +168,8 @@ void finish_rewrite(const char* library_path, Stream* library, Stream* work,
   if (error_count == 0) {
     replace_library(library_path, work_path);
   } else {
-    remove_file(work_path);
+    if (work_file_in_place(work_path)) remove_file(work_path);
+    release_work_file();
     report(MSG_NOT_ALTERED, nullptr);
   }
 }

@@ -1,4 +1,5 @@
 // The entry point of varc: one run, one command on one library.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,9 +8,17 @@
 #include "driver/dispatch.h"
 #include "driver/interrupt.h"
 #include "driver/report.h"
+#include "platform/dos_files.h"
 
 int main(int argc, char** argv) {
+  // Without its standard output, the first file the run opens, the work file, would
+  // take its number, and the listing would be written into the new library.
+  if (!open_standard_descriptors()) return 1;
   set_interrupt_callback(interrupt_cleanup);
+  // The listing only tells of the run. A reader of it that has gone (a closed pipe)
+  // must not end a run half-way, its work file left behind, nor after the library was
+  // replaced, as if the run had failed: writes to it fail quietly instead.
+  signal(SIGPIPE, SIG_IGN);
   print_banner("VARC ", "2.5", put_string);
   build_keyword_index();  // cannot fail: its buckets need no memory at run time
   run_command_line(argc, argv);

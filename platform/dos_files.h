@@ -27,7 +27,18 @@ Stream* stream_open_write(const char* dos_path);
 // Creates the run's work file: an existing entry of that name is removed first, then
 // the file is created exclusively, never through a symbolic link, readable and
 // writable by its owner only. The interrupt clean-up removes it (discard_work_file).
+// The file stays locked until release_work_file or the end of the process; an entry
+// of that name that another live run holds locked is its work file, and is left
+// alone: null, errno EBUSY.
 Stream* stream_create_work(const char* dos_path);
+
+// 1 when `dos_path` still names the very file that stream_create_work made (not
+// another put in its place), else 0. The replacement checks it before the rename.
+int work_file_in_place(const char* dos_path);
+
+// Ends the run's hold on its work file once it has been renamed or removed: the lock
+// is given up, and the interrupt clean-up no longer removes anything.
+void release_work_file();
 
 // Creates a new, empty file exclusively, never through a symbolic link, with the
 // usual bits of a new file, and closes it at once. 0 or -1; errno is EEXIST when an
@@ -102,6 +113,12 @@ int sync_directory_of(const char* dos_path);
 // 1 when `dos_path` names the very file that `stream` reads or writes (the same file
 // reached by any name or link), else 0.
 int stream_is_file(const Stream* stream, const char* dos_path);
+
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that the run was
+// started without (`>&-`), so that no file the tool opens gets that number and then
+// receives the listing or the diagnostics. Called once, before anything is printed.
+// False when one cannot be opened.
+bool open_standard_descriptors();
 
 // Removes the work file that stream_create_work made, if this run made one. Uses only
 // async-signal-safe calls, so the interrupt handler may call it at any moment.

@@ -1,6 +1,8 @@
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +134,51 @@ TEST(DosFiles, WorkFileReplacesPlantedLinkWithoutFollowingIt) {
   EXPECT_EQ(0600u, status.st_mode & 0777);
   discard_work_file();
   EXPECT_EQ(0, file_exists("ltmp1.$$$"));
+}
+
+// True when a lock on the file `name` can be had right now, by a descriptor of its own.
+bool lock_free(const char* name) {
+  int fd = open(name, O_RDONLY);
+  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) close(fd);
+  return free;
+}
+
+TEST(DosFiles, WorkFileNameHeldByALiveRunIsLeftAlone) {
+  ScratchDirectory dir;
+  dir.write("ltmp1.$$$", "another run's work");
+  int other_run = open("ltmp1.$$$", O_RDONLY);
+  ASSERT_EQ(0, flock(other_run, LOCK_EX));
+  errno = 0;
+  EXPECT_EQ(nullptr, stream_create_work("ltmp1.$$$"));
+  EXPECT_EQ(EBUSY, errno);
+  EXPECT_EQ("another run's work", dir.read("ltmp1.$$$"));
+  close(other_run);  // that run has ended: what it left is a leftover now
+  Stream* w = stream_create_work("ltmp1.$$$");
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ("", dir.read("ltmp1.$$$"));
+  EXPECT_FALSE(lock_free("ltmp1.$$$"));
+  EXPECT_EQ(0, stream_close(w));
+  EXPECT_FALSE(lock_free("ltmp1.$$$")) << "the lock must outlast the stream";
+  release_work_file();
+  EXPECT_TRUE(lock_free("ltmp1.$$$"));
+}
+
+TEST(DosFiles, WorkFileInPlaceOnlyWhileTheNameHoldsTheFileMade) {
+  ScratchDirectory dir;
+  Stream* w = stream_create_work("ltmp2.$$$");
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(0, stream_close(w));
+  EXPECT_EQ(1, work_file_in_place("ltmp2.$$$"));
+  EXPECT_EQ(1, work_file_in_place("LTMP2.$$$"));
+  dir.write("other", "x");
+  ASSERT_EQ(0, link("ltmp2.$$$", "same-file"));
+  EXPECT_EQ(1, work_file_in_place("same-file"));
+  EXPECT_EQ(0, work_file_in_place("other"));
+  ASSERT_EQ(0, rename("other", "ltmp2.$$$"));
+  EXPECT_EQ(0, work_file_in_place("ltmp2.$$$"));
+  release_work_file();
+  EXPECT_EQ(0, work_file_in_place("same-file"));
 }
 
 TEST(DosFiles, UniqueFilesAreNeverMadeThroughALink) {

@@ -21,7 +21,7 @@ struct FaultState {
 FaultState state;
 
 constexpr const char* KIND_NAMES[FAULT_KIND_COUNT] = {"open",  "read",   "write", "flush",
-                                                       "close", "rename", "remove"};
+                                                      "close", "rename", "remove"};
 
 struct ErrorName {
   const char* name;
@@ -83,6 +83,14 @@ void fault_reset() {
   bool read = state.environment_read;
   state = FaultState{};
   state.environment_read = read;
+}
+
+long test_process_number() {
+  const char* text = getenv("VARC_PROCESS_NUMBER");
+  if (text == nullptr || *text == '\0' || strlen(text) > 4) return -1;
+  char* end = nullptr;
+  long value = strtol(text, &end, 16);
+  return *end == '\0' && value >= 0 ? value : -1;
 }
 
 long fault_calls(FaultKind kind) { return state.calls[kind]; }

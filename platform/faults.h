@@ -24,3 +24,8 @@ int fault_before(FaultKind kind);
 // A named moment of a run (for instance "after-intake"), at which a test build may
 // act on the files, deterministically. The release build does nothing here.
 void test_hook(const char* moment);
+
+// The process number a test build was told to use instead of the host's, so that
+// tests can give two runs the same work-file name, as two processes whose ids differ
+// by a multiple of 65536 have; -1 for the host's own. The release build gives -1.
+long test_process_number();

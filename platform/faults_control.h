@@ -8,6 +8,11 @@
 //   VARC_FAULT_LOG=path        at exit, write "kind count" lines of the calls made
 //   VARC_HOOK=moment           at that moment of the run ...
 //   VARC_HOOK_COMMAND=command  ... run this shell command
+//   VARC_PROCESS_NUMBER=hex    the run's process number, 1 to 4 hexadecimal digits
+//
+// The moments: "after-intake" (u, before the write-out), "before-replace" (the new
+// library is complete and flushed, the work file not yet renamed) and "after-replace"
+// (the new library has taken the old one's place).
 #pragma once
 
 #include "platform/faults.h"

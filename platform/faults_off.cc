@@ -4,3 +4,5 @@
 int fault_before(FaultKind) { return 0; }
 
 void test_hook(const char*) {}
+
+long test_process_number() { return -1; }

@@ -25,26 +25,6 @@ const char* const NOT_ALTERED = "varc: fatal errors - library not altered\n";
 const std::string OLD_LIBRARY =
     sound_library({{"keep.prg", "kept data", 9, 0x14}, {"drop.prg", "dropped", 8, 0x14}});
 
-// A file whose first byte marks a stored binary form and whose rest is a hole, so
-// that a large member costs no disk space to make.
-void write_sparse(const char* name, off_t size) {
-  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(1, write(fd, "\x14", 1));
-  ASSERT_EQ(0, ftruncate(fd, size));
-  close(fd);
-}
-
-off_t size_of(const std::string& name) {
-  struct stat status;
-  return stat(name.c_str(), &status) == 0 ? status.st_size : -1;
-}
-
-bool same_file_system(const char* a, const char* b) {
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev;
-}
-
 TEST(RewriteHazards, LibraryOnAnotherFileSystem) {
   ScratchDirectory dir;
   char shm[] = "/dev/shm/varc-lib-XXXXXX";
@@ -123,7 +103,7 @@ TEST(RewriteHazards, LibraryInADirectoryThatCannotBeWritten) {
 void interrupt_while_writing(int signal_number) {
   ScratchDirectory dir;
   dir.write("app.ilf", OLD_LIBRARY);
-  write_sparse("big.dat", off_t{768} << 20);
+  ASSERT_TRUE(write_sparse("big.dat", off_t{768} << 20));
   RunningProgram program = start_program(varc_binary(), {"u", "app", "big.dat"});
   std::string work = work_file_name(program.pid);
   bool seen = false;
@@ -150,7 +130,7 @@ TEST(RewriteHazards, DiskFullWhileTheNewLibraryIsWritten) {
   ASSERT_EQ(0, mkdir("small", 0755));
   if (mount("tmpfs", "small", "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount tmpfs";
   dir.write("app.ilf", OLD_LIBRARY);
-  write_sparse("big.dat", off_t{3} << 20);
+  ASSERT_TRUE(write_sparse("big.dat", off_t{3} << 20));
   ASSERT_EQ(0, chdir("small"));
   RunningProgram program = start_program(varc_binary(), {"u", "../app", "../big.dat"});
   std::string work = work_file_name(program.pid);

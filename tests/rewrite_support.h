@@ -4,9 +4,12 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,52 @@ inline std::vector<std::string> stray_files(const std::string& directory = ".") 
   closedir(dir);
   return found;
 }
+
+// Writes a file whose first byte marks a stored binary form and whose rest is a hole,
+// so that a large member costs no disk space to make. False when it cannot be made.
+inline bool write_sparse(const char* name, off_t size) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool made = write(fd, "\x14", 1) == 1 && ftruncate(fd, size) == 0;
+  return close(fd) == 0 && made;
+}
+
+// The size of a file, or -1 when there is none.
+inline off_t size_of(const std::string& name) {
+  struct stat status;
+  return stat(name.c_str(), &status) == 0 ? status.st_size : -1;
+}
+
+inline bool same_file_system(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+// A scratch directory on the machine's memory file system, for libraries that lie on
+// another file system than the working directory. `usable` is false when there is no
+// such directory or it is on the working directory's file system.
+class OtherFileSystemDirectory {
+ public:
+  OtherFileSystemDirectory() {
+    char pattern[] = "/dev/shm/varc-lib-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+    usable_ = !path_.empty() && !same_file_system(path_.c_str(), ".");
+  }
+  ~OtherFileSystemDirectory() {
+    if (path_.empty()) return;
+    std::string command = "rm -rf '" + path_ + "'";
+    if (system(command.c_str()) != 0) abort();
+  }
+  OtherFileSystemDirectory(const OtherFileSystemDirectory&) = delete;
+  OtherFileSystemDirectory& operator=(const OtherFileSystemDirectory&) = delete;
+
+  bool usable() const { return usable_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool usable_ = false;
+};
 
 // The working directory as the tool's absolute paths show it: drive C, backslashes,
 // upper case.

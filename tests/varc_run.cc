@@ -96,6 +96,12 @@ VarcRun finish_program(RunningProgram& program) {
   return run;
 }
 
+bool program_has_ended(const RunningProgram& program) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == program.pid;
+}
+
 VarcRun run_program(const std::string& binary, const std::vector<std::string>& args,
                     const Environment& environment, const Prepare& prepare) {
   RunningProgram program = start_program(binary, args, environment, prepare);

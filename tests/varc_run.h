@@ -42,6 +42,9 @@ RunningProgram start_program(const std::string& binary, const std::vector<std::s
 // Collects the output of a started program and waits for its end.
 VarcRun finish_program(RunningProgram& program);
 
+// True once a started program has ended; finish_program still collects it afterwards.
+bool program_has_ended(const RunningProgram& program);
+
 // The name of the work file of the run with process id `pid`: ltmp, the process
 // number (the pid cut to 16 bits) in lower-case hexadecimal, ".$$$".
 std::string work_file_name(pid_t pid);

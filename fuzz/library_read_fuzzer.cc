@@ -1,0 +1,120 @@
+// Fuzz target of the library reader. Any bytes at all are a library: its directory is
+// loaded, the whole library and then every member by name is listed, and every member
+// is extracted into the scratch directory. Besides never crashing or leaking, the
+// reader must find every listed name again, never put a directory into a member name,
+// and extract exactly the bytes an entry points to, or report a read error when they
+// lie outside the file.
+#include <stdint.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "archive/directory.h"
+#include "archive/read_commands.h"
+#include "driver/report.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/dos_paths.h"
+
+using fuzz_support::check;
+
+namespace {
+
+constexpr const char* LIBRARY = "lib.ilf";
+
+struct Loaded {
+  std::string name;
+  int32_t offset;
+  int32_t size;
+};
+
+void collect(const Member* member, std::vector<Loaded>& out) {
+  if (member == nullptr) return;
+  collect(member->left, out);
+  out.push_back({member->entry.name, member->old_offset, member->entry.size});
+  collect(member->right, out);
+}
+
+// The run's state as a fresh process has it.
+void start_run() {
+  error_count = 0;
+  discard_directory();
+  forget_listings();
+}
+
+bool inside(const Loaded& member, size_t file_size) {
+  if (member.offset < 0 || member.size < 0) return false;
+  return member.size == 0 || int64_t{member.offset} + member.size <= int64_t(file_size);
+}
+
+// Lists the whole library and gives what it loaded. `clean` tells whether the
+// loading counted no diagnostic.
+std::vector<Loaded> list_whole(bool& clean) {
+  start_run();
+  char* no_names[] = {nullptr};
+  table_command(LIBRARY, no_names);
+  clean = error_count == 0;
+  std::vector<Loaded> members;
+  collect(member_tree.root, members);
+  return members;
+}
+
+void list_by_name(const std::vector<Loaded>& members, bool clean) {
+  start_run();
+  std::vector<char*> names;
+  for (const Loaded& m : members) names.push_back(const_cast<char*>(m.name.c_str()));
+  names.push_back(nullptr);
+  table_command(LIBRARY, names.data());
+  check(!clean || error_count == 0, "a listed name is not found again");
+}
+
+// Extracts one member on its own, so that each outcome can be told apart, and checks
+// it against the input.
+void extract_one(Stream* library, const Loaded& member, const uint8_t* data, size_t size) {
+  check(member.name.find_first_of("/\\") == std::string::npos, "member name holds a directory");
+  error_count = 0;
+  char* names[] = {const_cast<char*>(member.name.c_str()), nullptr};
+  extract_members(LIBRARY, library, names);
+  if (!inside(member, size)) check(error_count != 0, "data outside the library extracted silently");
+  if (error_count == 0) {
+    std::string expected(
+        reinterpret_cast<const char*>(data) + (member.size > 0 ? member.offset : 0),
+        static_cast<size_t>(member.size));
+    check(fuzz_support::read_host_file(member.name.c_str()) == expected, "extracted bytes differ");
+  }
+  // A file written before a read error was found stays too; the next input starts clean.
+  if (member.name != LIBRARY) unlink(member.name.c_str());
+}
+
+// Extracts every member, those whose data lies inside the file first: a read error
+// sticks to the library stream and would hide the later outcomes.
+void extract_all(std::vector<Loaded> members, const uint8_t* data, size_t size) {
+  start_run();
+  Stream* library = stream_open_read(LIBRARY);
+  check(library != nullptr, "library cannot be opened");
+  load_directory(LIBRARY, library);
+  std::stable_partition(members.begin(), members.end(),
+                        [size](const Loaded& m) { return inside(m, size); });
+  for (const Loaded& member : members) extract_one(library, member, data, size);
+  stream_close(library);
+  discard_directory();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::prepare_arguments(argc, argv);
+  fuzz_support::enter_scratch_directory("varc-read-fuzz");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  check(fuzz_support::write_host_file(LIBRARY, data, size), "input cannot be written");
+  bool clean = false;
+  std::vector<Loaded> members = list_whole(clean);
+  list_by_name(members, clean);
+  extract_all(members, data, size);
+  start_run();
+  return 0;
+}

@@ -1,0 +1,202 @@
+// A fault walked over every host call of `u` and `d`. A fault-free run of the test
+// build counts the calls of each kind; then one run per call fails exactly that call
+// with a realistic error. After every run the library must be byte for byte the old
+// one or the new one that the fault-free run made, the run must say which (status 0
+// and silence for the new one, status 1 and a diagnostic for the old one), and no work
+// or copy file may be left. The walk covers the copy through a unique file too, with
+// the library on another file system.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/library_bytes.h"
+#include "tests/rewrite_support.h"
+#include "tests/scratch_directory.h"
+#include "tests/varc_run.h"
+
+namespace {
+
+const char* const NOT_ALTERED = "varc: fatal errors - library not altered\n";
+
+// Larger than the streams' buffer, so that the library is read and written in several
+// host calls, and a fault can fall between them.
+const std::string OLD_LIBRARY =
+    sound_library({{"drop.prg", std::string("\x7E\x01\x02", 3), 8, 0x7E},
+                   {"keep.dat", "\x14" + std::string(150000, 'k'), 9, 0x14}});
+
+// One command of the walk and where its library lies.
+struct Walk {
+  const char* name;
+  char command;
+  bool library_exists;
+  bool other_file_system;
+  std::vector<std::string> names;
+};
+
+const Walk WALKS[] = {
+    {"UpdateAdds", 'u', true, false, {"new.prg", "new.dat"}},
+    {"UpdateCreates", 'u', false, false, {"new.prg"}},
+    {"DeleteRemoves", 'd', true, false, {"drop.prg"}},
+    {"UpdateAcrossFileSystems", 'u', true, true, {"new.prg", "new.dat"}},
+    {"DeleteAcrossFileSystems", 'd', true, true, {"drop.prg"}},
+};
+
+// The kinds of host call, each with the errors it realistically fails with.
+struct KindErrors {
+  const char* kind;
+  std::vector<const char*> errors;
+};
+
+const KindErrors KINDS[] = {
+    {"open", {"EACCES", "ENOSPC"}}, {"read", {"EIO"}},
+    {"write", {"ENOSPC", "EIO"}},   {"flush", {"EIO", "ENOSPC"}},
+    {"close", {"EIO", "ENOSPC"}},   {"rename", {"EXDEV", "EACCES"}},
+    {"remove", {"EACCES", "EIO"}},
+};
+
+std::map<std::string, long> read_call_log(const std::string& path) {
+  std::map<std::string, long> calls;
+  std::ifstream in(path);
+  std::string kind;
+  long count;
+  while (in >> kind >> count) calls[kind] = count;
+  return calls;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A run that stopped before its rewrite cycle: one line, a file it could not open.
+bool stopped_at_an_open(const std::string& err) {
+  return err.rfind("varc: cannot open ", 0) == 0 && err.find('\n') == err.size() - 1;
+}
+
+class FaultWalk : public testing::TestWithParam<std::tuple<size_t, size_t>> {
+ protected:
+  void SetUp() override {
+    walk_ = &WALKS[std::get<0>(GetParam())];
+    kind_ = &KINDS[std::get<1>(GetParam())];
+    if (walk_->other_file_system && !other_.usable())
+      GTEST_SKIP() << "no second file system beside the scratch directory";
+    std::string dir = walk_->other_file_system ? other_.path() + "/" : "";
+    library_ = dir + "app.ilf";
+    args_ = {std::string(1, walk_->command), dir + "APP"};
+    args_.insert(args_.end(), walk_->names.begin(), walk_->names.end());
+    scratch_.write("new.prg", "? 'new'\nx = 1 + 2\n");
+    scratch_.write("new.dat", std::string("\x16new\x00", 5));
+  }
+
+  void restore_old_library() {
+    if (walk_->library_exists)
+      scratch_.write(library_, OLD_LIBRARY);
+    else
+      unlink(library_.c_str());
+  }
+
+  std::vector<std::string> strays() const {
+    std::vector<std::string> found = stray_files();
+    if (walk_->other_file_system)
+      for (const std::string& name : stray_files(other_.path())) found.push_back(name);
+    return found;
+  }
+
+  VarcRun run(const Environment& extra) {
+    Environment environment = {"SOURCE_DATE_EPOCH=573747429", "TZ=GMT0"};
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    return run_varc_faults(args_, environment);
+  }
+
+  // The host refuses to remove the work file after its copy took the library's place:
+  // the new library is complete and the run succeeded; the redundant work file stays.
+  bool work_file_may_stay(const std::string& now) const {
+    return walk_->other_file_system && std::string(kind_->kind) == "remove" && now == new_library_;
+  }
+
+  void check_outcome(const VarcRun& result, const std::string& fault) {
+    std::string now = ScratchDirectory::read(library_);
+    std::vector<std::string> left = strays();
+    if (now == new_library_) {
+      EXPECT_EQ(0, result.status) << fault;
+      EXPECT_EQ("", result.err) << fault;
+    } else if (now == (walk_->library_exists ? OLD_LIBRARY : "<missing>")) {
+      EXPECT_EQ(1, result.status) << fault;
+      EXPECT_TRUE(ends_with(result.err, NOT_ALTERED) || stopped_at_an_open(result.err))
+          << fault << ": " << result.err;
+    } else {
+      ADD_FAILURE() << fault << ": the library is neither the old nor the new one";
+    }
+    if (work_file_may_stay(now) && left.size() == 1 && left[0].rfind("ltmp", 0) == 0) {
+      unlink(left[0].c_str());
+      return;
+    }
+    EXPECT_TRUE(left.empty()) << fault << ": " << left[0];
+    for (const std::string& name : left) unlink(name.c_str());
+  }
+
+  ScratchDirectory scratch_;
+  OtherFileSystemDirectory other_;
+  const Walk* walk_ = nullptr;
+  const KindErrors* kind_ = nullptr;
+  std::string library_;
+  std::vector<std::string> args_;
+  std::string new_library_;
+};
+
+TEST_P(FaultWalk, LibraryIsTheOldOrTheNewOneAndTheRunSaysWhich) {
+  restore_old_library();
+  std::string log = scratch_.path() + "/calls.log";
+  VarcRun clean = run({"VARC_FAULT_LOG=" + log});
+  ASSERT_EQ("", clean.err);
+  ASSERT_EQ(0, clean.status);
+  new_library_ = ScratchDirectory::read(library_);
+  ASSERT_TRUE(parse_library(new_library_).ok);
+  ASSERT_FALSE(new_library_ == OLD_LIBRARY) << "the command changes nothing";
+  long calls = read_call_log(log)[kind_->kind];
+  ASSERT_GE(calls, 1) << "the command makes no " << kind_->kind << " call to walk over";
+  ASSERT_TRUE(strays().empty());
+  for (const char* error : kind_->errors) {
+    for (long n = 1; n <= calls; ++n) {
+      std::string fault = std::string(kind_->kind) + ":" + std::to_string(n) + ":" + error;
+      restore_old_library();
+      check_outcome(run({"VARC_FAULT=" + fault}), fault);
+    }
+  }
+}
+
+std::string walk_name(const testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+  return std::string(WALKS[std::get<0>(info.param)].name) + "_" +
+         KINDS[std::get<1>(info.param)].kind;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, FaultWalk,
+                         testing::Combine(testing::Range<size_t>(0, std::size(WALKS)),
+                                          testing::Range<size_t>(0, std::size(KINDS))),
+                         walk_name);
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The seam's control words are compiled into the test build only.
+TEST(FaultSeam, ReleaseBinaryCarriesNoneOfIt) {
+  std::string release = file_bytes(varc_binary());
+  std::string test_build = file_bytes(varc_faults_binary());
+  ASSERT_FALSE(release.empty());
+  for (const char* word : {"VARC_FAULT", "VARC_HOOK", "VARC_PROCESS_NUMBER"}) {
+    EXPECT_EQ(std::string::npos, release.find(word)) << word;
+    EXPECT_NE(std::string::npos, test_build.find(word)) << word;
+  }
+}
+
+}  // namespace
