@@ -44,11 +44,11 @@ void write_call_log() {
 void read_environment() {
   state.environment_read = true;
   if (getenv("VARC_FAULT_LOG") != nullptr) atexit(write_call_log);
-  const char* spec = getenv("VARC_FAULT");
-  if (spec == nullptr) return;
+  const char* setting = getenv("VARC_FAULT");
+  if (setting == nullptr) return;
   char kind[16] = {}, error[16] = {};
   long nth = 0;
-  if (sscanf(spec, "%15[a-z]:%ld:%15[A-Z]", kind, &nth, error) != 3) return;
+  if (sscanf(setting, "%15[a-z]:%ld:%15[A-Z]", kind, &nth, error) != 3) return;
   for (int k = 0; k < FAULT_KIND_COUNT; ++k) {
     if (strcmp(kind, KIND_NAMES[k]) != 0) continue;
     for (const ErrorName& e : ERROR_NAMES)

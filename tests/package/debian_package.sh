@@ -62,13 +62,13 @@ cmp -s "$root/usr/share/doc/varc/README.md" "$source/README.md" ||
 # Runs the packaged tool in the work directory; sets out, err and status.
 run() {
   status=0
-  (cd "$scratch/work" && "$varc" "$@") >"$scratch/run.out" 2>"$scratch/run.err" || status=$?
+  (cd "$scratch/session" && "$varc" "$@") >"$scratch/run.out" 2>"$scratch/run.err" || status=$?
   out=$(cat "$scratch/run.out")
   err=$(cat "$scratch/run.err")
 }
 banner_lines=5
 after_banner() { tail -n +$((banner_lines + 1)) "$scratch/run.out"; }
-mkdir -p "$scratch/work/out"
+mkdir -p "$scratch/session/out"
 
 # Without arguments: an empty line, the name and version, two lines of notice, an
 # empty line; then the empty line before the usage line, which goes to stderr.
@@ -82,8 +82,8 @@ fi
 [ "$err" = "usage: varc {udtx} afile [files ...]" ] || fail "the usage line is '$err'"
 
 # A round trip: a text source is compiled, a form (first byte 0x14) is stored as it is.
-printf 'CHOICE = 1\nDO "orders"\n' >"$scratch/work/hello.prg"
-printf '\x14FRM\x01\x00' >"$scratch/work/form.frm"
+printf 'CHOICE = 1\nDO "orders"\n' >"$scratch/session/hello.prg"
+printf '\x14FRM\x01\x00' >"$scratch/session/form.frm"
 export SOURCE_DATE_EPOCH=0 TZ=GMT0
 run u lib hello.prg form.frm
 [ "$status" -eq 0 ] && [ -z "$err" ] || fail "u ended with status $status: $err"
@@ -97,7 +97,7 @@ compiled_size=${BASH_REMATCH[1]:-0}
 [ "$(wc -l <<<"$listed")" -eq 2 ] || fail "u listed"$'\n'"$listed"
 
 # The library: the magic word FE 17, two entries, then the data of both members.
-library=$scratch/work/lib.ilf
+library=$scratch/session/lib.ilf
 [ "$(od -A n -t x1 -N 4 "$library" | tr -d ' ')" = fe170200 ] ||
   fail "lib.ilf begins with $(od -A n -t x1 -N 4 "$library")"
 [ "$(stat -c %s "$library")" -eq $((4 + 2 * 28 + 6 + compiled_size)) ] ||
@@ -108,11 +108,11 @@ run t lib
 
 run x lib out/form.frm out/hello.prg
 [ "$status" -eq 0 ] && [ -z "$err" ] || fail "x ended with status $status: $err"
-cmp -s "$scratch/work/out/form.frm" "$scratch/work/form.frm" ||
+cmp -s "$scratch/session/out/form.frm" "$scratch/session/form.frm" ||
   fail "the extracted form differs from the one taken in"
-[ "$(od -A n -t x1 -N 1 "$scratch/work/out/hello.prg" | tr -d ' ')" = 7e ] ||
+[ "$(od -A n -t x1 -N 1 "$scratch/session/out/hello.prg" | tr -d ' ')" = 7e ] ||
   fail "the extracted source is not in the compiled form"
-[ "$(stat -c %s "$scratch/work/out/hello.prg")" -eq "$compiled_size" ] ||
+[ "$(stat -c %s "$scratch/session/out/hello.prg")" -eq "$compiled_size" ] ||
   fail "the extracted source is not the size listed"
 
 [ "$failed" -eq 0 ] || exit 1
