@@ -127,9 +127,17 @@ char* append_within(char* dst, const char* src, int limit) {
 }
 
 const char* find_last_of(const char* s, const char* set) {
+  // The set is a few characters: looked through in place, without a call per
+  // character of s, as every member name and path goes through here.
   const char* found = nullptr;
-  for (; *s != '\0'; ++s)
-    if (strchr(set, *s) != nullptr) found = s;
+  for (; *s != '\0'; ++s) {
+    for (const char* c = set; *c != '\0'; ++c) {
+      if (*c == *s) {
+        found = s;
+        break;
+      }
+    }
+  }
   return found;
 }
 
