@@ -215,6 +215,22 @@ bool integer_value(const char* text, int length, int16_t& value) {
   return true;
 }
 
+// The integer test for the commonest numbers, digits alone and at most four of them
+// (an optional '-' before): such a text is always an integer, the one integer_value
+// gives. False for any other text, which integer_value then decides.
+bool short_integer_value(const char* text, int length, int16_t& value) {
+  bool negative = text[0] == '-';
+  int digits = length - (negative ? 1 : 0);
+  if (digits > 4) return false;
+  int16_t built = 0;
+  for (int at = negative ? 1 : 0; at < length; ++at) {
+    if (!char_is_digit(text[at])) return false;
+    built = static_cast<int16_t>(built * 10 + (text[at] - '0'));
+  }
+  value = negative ? static_cast<int16_t>(-built) : built;
+  return true;
+}
+
 // The decimal number that the text forms up to its second '.', converted to the
 // nearest double; 0 when that part holds no digit. from_chars rounds correctly and
 // knows no locale, so a decimal comma of the host's locale cannot interfere.
@@ -249,6 +265,7 @@ int scan_number(Lexer& lexer, int16_t first) {
   }
   lexer.position = at;
   text[length] = '\0';
+  if (short_integer_value(text, length, lexer.token.integer)) return TOKEN_INTEGER;
   if (integer_value(text, length, lexer.token.integer)) return TOKEN_INTEGER;
   lexer.token.real = real_value(text, length);
   return TOKEN_REAL;
@@ -356,7 +373,9 @@ int next_token(Lexer& lexer) {
   while (code == NO_TOKEN) {
     // Blanks are the commonest characters of a source: passed over here, without
     // the dispatch.
-    while (lexer.line[lexer.position] == ' ') ++lexer.position;
+    int at = lexer.position;
+    while (lexer.line[at] == ' ') ++at;
+    lexer.position = at;
     int16_t c = peek(lexer);
     if (c == '\0') {
       // A NUL inside a piece ends it too: the rest of that piece is never seen.
@@ -364,7 +383,14 @@ int next_token(Lexer& lexer) {
       continue;
     }
     ++lexer.position;
-    code = dispatch(lexer, c);
+    // Names and numbers, the commonest tokens, begin with no character that the
+    // dispatch gives a rule of its own: they are scanned without it.
+    if (is_name_start(c))
+      code = scan_name(lexer, c);
+    else if (has_class(c, DIGIT))
+      code = scan_number(lexer, c);
+    else
+      code = dispatch(lexer, c);
   }
   lexer.token.code = static_cast<uint8_t>(code);
   return code;
