@@ -16,7 +16,10 @@ namespace {
 using DirectoryKey = std::pair<dev_t, ino_t>;
 
 // The listings read so far in this run, and the count of the tool's changes to them.
-std::map<DirectoryKey, std::shared_ptr<DirListing>> listings;
+// Never destroyed: freeing thousands of entries one by one would only slow the end of
+// the run.
+std::map<DirectoryKey, std::shared_ptr<DirListing>>& listings =
+    *new std::map<DirectoryKey, std::shared_ptr<DirListing>>;
 unsigned long changes = 0;
 
 std::string lower_case(const std::string& text) {
@@ -53,10 +56,17 @@ std::shared_ptr<DirListing> read_listing(const std::string& host_dir, const stru
   listing->device = status.st_dev;
   listing->inode = status.st_ino;
   listing->is_root = is_root_directory(status);
+  // The names first, so that the lookup maps are made once at their full size.
+  std::vector<std::string> names;
   while (const struct dirent* entry = readdir(dir)) {
-    if (!is_dot_entry(entry->d_name)) add_listed_entry(*listing, entry->d_name);
+    if (!is_dot_entry(entry->d_name)) names.emplace_back(entry->d_name);
   }
   closedir(dir);
+  listing->entries.reserve(names.size());
+  listing->by_exact.reserve(names.size());
+  listing->by_lower.reserve(names.size());
+  listing->by_fields.reserve(names.size());
+  for (const std::string& name : names) add_listed_entry(*listing, name);
   return listing;
 }
 

@@ -24,6 +24,20 @@ bool is_dot_step(const char* component, size_t length) {
          (length == 2 && component[0] == '.' && component[1] == '.');
 }
 
+// True when the host directory `dir` has an entry of exactly the name `component`
+// (a dangling link included). The path is put together on the stack: this runs for
+// every file a run opens.
+bool entry_exists(const std::string& dir, const std::string& component) {
+  char path[PATH_MAX];
+  size_t dir_length = dir == "/" ? 0 : dir.size();
+  if (dir_length + 1 + component.size() >= sizeof path) return false;  // too long for the host
+  memcpy(path, dir.data(), dir_length);
+  path[dir_length] = '/';
+  memcpy(path + dir_length + 1, component.c_str(), component.size() + 1);
+  struct stat status;
+  return lstat(path, &status) == 0;
+}
+
 // The host name that `component` takes in the host directory `dir`: the entry of
 // exactly that name, else the first whose name equals it ignoring case, else the first
 // whose DOS name does, else the component as written. `listing` is that directory's
@@ -35,9 +49,7 @@ std::string lookup_component(const std::string& dir, const std::string& componen
   // The exact name must win over a case-insensitive match, also for an entry made by
   // someone else after the listing was read, so the host is asked before the listing;
   // and a directory is read only when the exact name is not there.
-  struct stat status;
-  std::string exact = dir == "/" ? "/" + component : dir + "/" + component;
-  if (lstat(exact.c_str(), &status) == 0) {
+  if (entry_exists(dir, component)) {
     if (listing != nullptr) add_listed_entry(*listing, component);
     return component;
   }
