@@ -66,7 +66,7 @@ std::string lookup_component(const std::string& dir, const std::string& componen
 // Only absolute paths are kept, as a relative one depends on the working directory.
 struct ResolvedDirectory {
   std::string dos;                      // the DOS path up to its last separator
-  std::string host;                     // the host directory ("" for the working one)
+  std::string host;                     // the host directory it names
   std::shared_ptr<DirListing> listing;  // its listing, once the lookups met it
   unsigned long changes = 0;            // listing_changes() when it was resolved
   bool valid = false;
