@@ -14,10 +14,21 @@ namespace {
 // The count field is 16 bits wide: a directory holds at most this many members.
 constexpr unsigned MAX_MEMBERS = 65535;
 
+// The member of the fresh member's name, or null. A library's directory is stored
+// in name order, so while it loads each name is greater than every one before it:
+// compared with the greatest member first, such a name needs no search.
+Member* member_named_like(const Member* fresh) {
+  const Member* greatest = member_tree.root;
+  if (greatest == nullptr) return nullptr;
+  while (greatest->right != nullptr) greatest = greatest->right;
+  if (compare_members(fresh, greatest) > 0) return nullptr;
+  return tree_find(fresh, member_tree.root, compare_members);
+}
+
 // Drops a loaded member of the new member's name, or refuses the new one (null after
 // the report). Returns the new member otherwise.
 Member* make_room_for(Member* fresh, const char* path) {
-  Member* existing = tree_find(fresh, member_tree.root, compare_members);
+  Member* existing = member_named_like(fresh);
   if (existing != nullptr && existing->from_file == 1) {
     report(MSG_DUPLICATE_NAME, fresh->entry.name);
     free(fresh);
@@ -35,12 +46,30 @@ Member* make_room_for(Member* fresh, const char* path) {
   return fresh;
 }
 
+// True when compose_name with the flag word 16 gives `path` back as it is: no drive
+// or directory, at most 8 characters before its last '.' and 3 after it. Every name
+// stored in a library is of this kind, and loading one reduces each of them.
+bool is_plain_name(const char* path) {
+  const char* dot = nullptr;
+  const char* p = path;
+  for (; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\' || *p == ':' || p - path > 12) return false;
+    if (*p == '.') dot = p;
+  }
+  if (dot == nullptr) return p - path <= 8;
+  return dot - path <= 8 && p - dot - 1 <= 3;
+}
+
 }  // namespace
 
 char* member_name_of(const char* path, char out[MEMBER_NAME_SIZE]) {
-  char composed[NAME_BUFFER_SIZE];
-  compose_name_into(composed, 16, path);
-  copy_max(out, composed, MEMBER_NAME_SIZE - 1);
+  if (is_plain_name(path)) {
+    copy_max(out, path, MEMBER_NAME_SIZE - 1);
+  } else {
+    char composed[NAME_BUFFER_SIZE];
+    compose_name_into(composed, 16, path);
+    copy_max(out, composed, MEMBER_NAME_SIZE - 1);
+  }
   for (char* p = out; *p != '\0'; ++p) *p = static_cast<char>(char_lower(char_of(*p)));
   return out;
 }

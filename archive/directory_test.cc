@@ -32,6 +32,14 @@ TEST(MemberNameOf, ReducesToLowerCase83) {
       {"", ""},
       {"\xC4PFEL.PRG", "\xC4pfel.prg"},  // bytes from 128 up are not letters
       {"ABCDEFGHIJKLMN", "abcdefgh"},
+      {"abcdefgh.ijk", "abcdefgh.ijk"},
+      {"ABCDEFGHI.IJK", "abcdefgh.ijk"},
+      {"abcdefgh.ijkl", "abcdefgh.ijk"},
+      {"ABCDEFGH", "abcdefgh"},
+      {"ABCDEFGHI", "abcdefgh"},
+      {".", "."},
+      {"..", ".."},
+      {"A:B.C", "b.c"},
   };
   for (const Case& c : cases) {
     char out[MEMBER_NAME_SIZE];
@@ -175,6 +183,23 @@ TEST_F(Directory, LaterEntryOfTheSameReducedNameWins) {
   EXPECT_EQ(0, prog->entry.offset);
   EXPECT_EQ(0, prog->from_file);
   EXPECT_STREQ("C:\\X\\prog.prgx", prog->source_path);
+  EXPECT_EQ("", diagnostics());
+}
+
+TEST_F(Directory, LoadedMemberOfAnyPlaceInTheOrderIsReplaced) {
+  const char* loaded[] = {"b.prg", "d.prg", "f.prg"};
+  for (const char* name : {"a.prg", "b.prg", "c.prg", "d.prg", "f.prg", "g.prg"}) {
+    discard_directory();
+    for (const char* first : loaded) add_member(first, 0x14, 1, 10, 0, 100);
+    Member* added = add_member(name, 0x16, 2, 20, 0, 200);
+    ASSERT_NE(nullptr, added) << name;
+    bool replaces =
+        strcmp(name, "b.prg") == 0 || strcmp(name, "d.prg") == 0 || strcmp(name, "f.prg") == 0;
+    EXPECT_EQ(replaces ? 3 : 4, member_tree.member_count) << name;
+    Member key = {};
+    strcpy(key.entry.name, name);
+    EXPECT_EQ(added, tree_find(&key, member_tree.root, compare_members)) << name;
+  }
   EXPECT_EQ("", diagnostics());
 }
 

@@ -29,13 +29,12 @@ int put_size(int32_t size, char* out) {
   return length;
 }
 
-}  // namespace
-
-int format_listing_line(const Member& member, const TimeZone& zone, char out[LISTING_LINE_SIZE]) {
+// The line with its time text already made.
+int put_listing_line(const Member& member, const char* time_text, char out[LISTING_LINE_SIZE]) {
   int length = put_size(member.entry.size, out);
   out[length++] = ' ';
   out[length++] = ' ';
-  format_time_text(member.entry.time, zone, out + length);
+  memcpy(out + length, time_text, TIME_TEXT_LENGTH);
   length += TIME_TEXT_LENGTH;
   out[length++] = ' ';
   out[length++] = ' ';
@@ -46,9 +45,27 @@ int format_listing_line(const Member& member, const TimeZone& zone, char out[LIS
   return length;
 }
 
+}  // namespace
+
+int format_listing_line(const Member& member, const TimeZone& zone, char out[LISTING_LINE_SIZE]) {
+  char time_text[TIME_TEXT_LENGTH + 1];
+  format_time_text(member.entry.time, zone, time_text);
+  return put_listing_line(member, time_text, out);
+}
+
 void list_member(const Member* member) {
+  // The members that one run took in share their time, so most lines of a listing
+  // can reuse the time text of the line before.
+  static bool recent_made = false;
+  static int32_t recent_time = 0;
+  static char recent_text[TIME_TEXT_LENGTH + 1];
+  if (!recent_made || recent_time != member->entry.time) {
+    format_time_text(member->entry.time, run_time_zone(), recent_text);
+    recent_made = true;
+    recent_time = member->entry.time;
+  }
   char line[LISTING_LINE_SIZE];
-  int length = format_listing_line(*member, run_time_zone(), line);
+  int length = put_listing_line(*member, recent_text, line);
   fwrite(line, 1, static_cast<size_t>(length), stdout);
 }
 

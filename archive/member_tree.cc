@@ -3,18 +3,59 @@
 #include "archive/member_tree.h"
 
 #include <cstdlib>
+#include <cstring>
 
 MemberTree member_tree = {nullptr, 0};
 
+namespace {
+
+constexpr uint64_t LOW_BITS = 0x0101010101010101u;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
+
+// `N` bytes of a name, the first in the lowest byte of the word, the rest zero.
+template <int N>
+uint64_t load_bytes(const char* name) {
+  uint64_t word = 0;
+  memcpy(&word, name, N);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// The high bit of every byte of `x` that is not zero.
+uint64_t nonzero_bytes(uint64_t x) { return (((x & ~HIGH_BITS) + ~HIGH_BITS) | x) & HIGH_BITS; }
+
+// The high bit of the first byte of `x` that is zero (and maybe of later bytes).
+uint64_t zero_bytes(uint64_t x) { return (x - LOW_BITS) & ~x & HIGH_BITS; }
+
+// Where the names `left` and `right` (words of `N` bytes) stop being equal: the byte
+// position of the first difference or of the first terminator, or -1.
+template <int N>
+int stop_position(uint64_t left, uint64_t right) {
+  uint64_t stop = nonzero_bytes(left ^ right) | zero_bytes(left);
+  if (N < 8) stop &= (uint64_t{1} << (8 * N)) - 1;
+  return stop == 0 ? -1 : __builtin_ctzll(stop) / 8;
+}
+
+int order_at(const char* x, const char* y, int i) {
+  unsigned char p = static_cast<unsigned char>(x[i]);
+  unsigned char q = static_cast<unsigned char>(y[i]);
+  return p == q ? 0 : (p < q ? -1 : 1);
+}
+
+}  // namespace
+
 int compare_members(const Member* a, const Member* b) {
-  const unsigned char* x = reinterpret_cast<const unsigned char*>(a->entry.name);
-  const unsigned char* y = reinterpret_cast<const unsigned char*>(b->entry.name);
-  // Bounded by the field, so that a name without its terminator is never read past.
-  for (int i = 0; i < MEMBER_NAME_SIZE; ++i) {
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-    if (x[i] == '\0') return 0;
-  }
-  return 0;
+  // Eight bytes at a time: the first byte that differs, or the terminator of both,
+  // decides, exactly as a byte-by-byte walk would; nothing past the field is read.
+  static_assert(MEMBER_NAME_SIZE == 14, "a name is compared as 8 and 6 bytes");
+  const char* x = a->entry.name;
+  const char* y = b->entry.name;
+  int i = stop_position<8>(load_bytes<8>(x), load_bytes<8>(y));
+  if (i >= 0) return order_at(x, y, i);
+  i = stop_position<6>(load_bytes<6>(x + 8), load_bytes<6>(y + 8));
+  return i >= 0 ? order_at(x, y, 8 + i) : 0;
 }
 
 Member* tree_find(const Member* key, Member* root, MemberCompare compare) {

@@ -94,6 +94,39 @@ TEST(CompareMembers, ByteOrderOfUnsignedCharacters) {
   }
 }
 
+// Raw name fields: the first difference or the first terminator decides, in the
+// first eight bytes or in the last six, and whatever follows a terminator is not
+// looked at.
+TEST(CompareMembers, FirstDifferenceOrTerminatorDecidesAnywhereInTheField) {
+  struct Case {
+    const char* a;  // 14 bytes each
+    const char* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"abcdefghij.kl\0", "abcdefghij.km\0", -1},  // last byte before the terminator
+      {"abcdefghijklmn", "abcdefghijklmo", -1},    // the field's very last byte
+      {"abcdefghijklmn", "abcdefghijklmn", 0},     // no terminator at all
+      {"abcdefgh\0zzzzz", "abcdefgh\0aaaaa", 0},   // the terminator ends the second half
+      {"abc\0zzzzzzzzzz", "abc\0aaaaaaaaaa", 0},   // and the first
+      {"abcdefgi\0\0\0\0\0", "abcdefgh\0\0\0\0\0", 1},
+      {"abcdefgh\0\0\0\0\0", "abcdefgha\0\0\0\0", -1},   // a beginning of the other
+      {"abcdefgh\xE9\0\0\0\0", "abcdefghz\0\0\0\0", 1},  // unsigned bytes
+      {"\x80\0\0\0\0\0\0\0\0\0\0\0\0", "\x7F\0\0\0\0\0\0\0\0\0\0\0\0", 1},
+      {"\0bcdefghijklmn", "\0zzzzzzzzzzzzz", 0},
+      {"a\x01\0\0\0\0\0\0\0\0\0\0\0", "a\0\x01\0\0\0\0\0\0\0\0\0\0", 1},
+  };
+  for (const Case& c : cases) {
+    Member a = {}, b = {};
+    memcpy(a.entry.name, c.a, MEMBER_NAME_SIZE);
+    memcpy(b.entry.name, c.b, MEMBER_NAME_SIZE);
+    int forward = compare_members(&a, &b);
+    int backward = compare_members(&b, &a);
+    EXPECT_EQ(c.sign, (forward > 0) - (forward < 0)) << c.a << " " << c.b;
+    EXPECT_EQ(-c.sign, (backward > 0) - (backward < 0)) << c.b << " " << c.a;
+  }
+}
+
 TEST(CompareMembers, ReadsNoFurtherThanTheNameField) {
   Pool pool;
   Member* a = pool.make("");

@@ -7,7 +7,6 @@
 
 #include <iterator>
 
-#include "common/chars.h"
 #include "compiler/token_codes.h"
 
 namespace {
@@ -33,13 +32,7 @@ bool same_word(const char* a, const char* b) {
 }
 
 // The entry whose word equals `name`, or null.
-const KeywordEntry* find_entry(const char* name) {
-  for (const KeywordEntry* entry = buckets[keyword_hash(name)]; entry != nullptr;
-       entry = entry->next) {
-    if (same_word(entry->word, name)) return entry;
-  }
-  return nullptr;
-}
+const KeywordEntry* find_entry(const char* name) { return find_keyword(name, keyword_hash(name)); }
 
 template <size_t N>
 void add_table(KeywordEntry (&table)[N]) {
@@ -164,13 +157,9 @@ static_assert(std::size(plot_keywords) == PLOT_KEYWORD_COUNT);
 static_assert(std::size(function_names) == FUNCTION_NAME_COUNT);
 
 int keyword_hash(const char* word) {
-  // Characters below 'A' (digits, '#') make a step negative; it wraps like any
-  // other overflow of the 16 bits.
   uint16_t h = 0;
-  for (const char* c = word; *c != '\0'; ++c) {
-    h = static_cast<uint16_t>(h * 26 + char_of(*c) - 'A');
-  }
-  return h % KEYWORD_BUCKET_COUNT;
+  for (const char* c = word; *c != '\0'; ++c) h = keyword_hash_step(h, *c);
+  return keyword_bucket_of(h);
 }
 
 void add_keyword(KeywordEntry* entry) {
@@ -196,6 +185,13 @@ int lookup_keyword(const char* name) {
 int lookup_subcode(const char* name) {
   const KeywordEntry* entry = find_entry(name);
   return entry != nullptr && entry->code == TOKEN_FUNCTION ? entry->subcode : 0;
+}
+
+const KeywordEntry* find_keyword(const char* name, int bucket) {
+  for (const KeywordEntry* entry = buckets[bucket]; entry != nullptr; entry = entry->next) {
+    if (same_word(entry->word, name)) return entry;
+  }
+  return nullptr;
 }
 
 const KeywordEntry* keyword_bucket(int bucket) {

@@ -28,9 +28,18 @@ extern KeywordEntry function_names[FUNCTION_NAME_COUNT];
 // The number of bucket heads of the index.
 constexpr int KEYWORD_BUCKET_COUNT = 563;
 
-// The bucket of `word`, 0 to 562: h = h * 26 + c - 65 over its characters in 16
-// unsigned bits, then h modulo 563.
+// One step of the index's hash: h * 26 + c - 65 in 16 unsigned bits. Characters below
+// 'A' (digits, '#') make a step negative; it wraps like any other overflow.
+constexpr uint16_t keyword_hash_step(uint16_t h, char c) {
+  return static_cast<uint16_t>(h * 26 + static_cast<signed char>(c) - 'A');
+}
+
+// The bucket of `word`, 0 to 562: keyword_hash_step over its characters from h = 0,
+// then h modulo 563.
 int keyword_hash(const char* word);
+
+// The bucket of a word whose steps the caller has made itself (h modulo 563).
+constexpr int keyword_bucket_of(uint16_t h) { return h % KEYWORD_BUCKET_COUNT; }
 
 // Makes `entry` the head of its bucket, ahead of the entries already there.
 void add_keyword(KeywordEntry* entry);
@@ -47,6 +56,12 @@ int lookup_keyword(const char* name);
 // For the entry whose word equals `name`: its subcode when its code is 245, else 0;
 // 0 when there is no such entry.
 int lookup_subcode(const char* name);
+
+// The entry whose word equals `name` exactly, looked for in the bucket `bucket`, which
+// must be keyword_hash(name): for a scanner that hashed the name while reading it, a
+// name then costs one walk of one chain, its code and subcode together. Null when
+// there is none.
+const KeywordEntry* find_keyword(const char* name, int bucket);
 
 // The first entry of bucket `bucket`'s chain, or null: for looking at the index.
 const KeywordEntry* keyword_bucket(int bucket);

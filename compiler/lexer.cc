@@ -4,6 +4,7 @@
 // is the piece's NUL, so no token or operator pair ever spans two pieces.
 #include "compiler/lexer.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -24,8 +25,39 @@ constexpr char SCMD = '\'';
 // What a scanner returns when it consumed something that is no token.
 constexpr int NO_TOKEN = 0;
 
-bool is_name_start(int16_t c) { return char_is_letter(c) || c == '#' || c == '_'; }
-bool is_name_char(int16_t c) { return char_is_alnum(c) || c == '#' || c == '_'; }
+// The classes of a byte that the scanners ask about, made from the character
+// routines once, so that each character costs one look into a table: a name begins
+// with a letter, '#' or '_' and goes on with those and digits.
+constexpr uint8_t NAME_START = 1;
+constexpr uint8_t NAME_CHAR = 2;
+constexpr uint8_t DIGIT = 4;
+
+struct CharTables {
+  std::array<uint8_t, 256> classes{};
+  std::array<char, 256> upper{};  // char_upper of each byte
+};
+
+constexpr CharTables make_char_tables() {
+  CharTables tables;
+  for (int byte = 0; byte < 256; ++byte) {
+    int16_t c = char_of(static_cast<char>(byte));
+    uint8_t bits = 0;
+    if (char_is_letter(c) || c == '#' || c == '_') bits |= NAME_START | NAME_CHAR;
+    if (char_is_digit(c)) bits |= NAME_CHAR | DIGIT;
+    tables.classes[byte] = bits;
+    tables.upper[byte] = static_cast<char>(char_upper(c));
+  }
+  return tables;
+}
+
+constexpr CharTables CHAR_TABLES = make_char_tables();
+
+bool has_class(int16_t c, uint8_t bits) {
+  return (CHAR_TABLES.classes[static_cast<uint8_t>(c)] & bits) != 0;
+}
+bool is_name_start(int16_t c) { return has_class(c, NAME_START); }
+bool is_name_char(int16_t c) { return has_class(c, NAME_CHAR); }
+char upper_of(int16_t c) { return CHAR_TABLES.upper[static_cast<uint8_t>(c)]; }
 
 // The character at the read position, not consumed: the piece's NUL at its end.
 int16_t peek(const Lexer& lexer) { return char_of(lexer.line[lexer.position]); }
@@ -105,25 +137,29 @@ int scan_string(Lexer& lexer) {
 }
 
 // Reads a name whose first character is already consumed into `out`, upper-cased
-// and cut to 8 characters; the rest of the name is consumed and dropped.
-void read_word(Lexer& lexer, int16_t first, char (&out)[NAME_MAX_LENGTH + 1]) {
+// and cut to 8 characters; the rest of the name is consumed and dropped. Returns the
+// keyword hash of what it stored, made on the way (keyword_hash_step).
+uint16_t read_word(Lexer& lexer, int16_t first, char (&out)[NAME_MAX_LENGTH + 1]) {
   const char* line = lexer.line;
   int at = lexer.position;  // a local cursor: the stores into `out` cannot touch it
-  int length = 0;
-  out[length++] = static_cast<char>(char_upper(first));
-  for (int16_t c = char_of(line[at]); is_name_char(c); c = char_of(line[at])) {
-    ++at;
-    if (length < NAME_MAX_LENGTH) out[length++] = static_cast<char>(char_upper(c));
+  out[0] = upper_of(first);
+  uint16_t hash = keyword_hash_step(0, out[0]);
+  int length = 1;
+  for (; is_name_char(char_of(line[at])); ++at) {
+    if (length == NAME_MAX_LENGTH) continue;
+    out[length] = upper_of(char_of(line[at]));
+    hash = keyword_hash_step(hash, out[length++]);
   }
   out[length] = '\0';
   lexer.position = at;
+  return hash;
 }
 
 // A name, a qualified name or a keyword. A dot not followed by a name character is
 // consumed and lost (so A.5 is the name A and the integer 5).
 int scan_name(Lexer& lexer, int16_t first) {
   Token& token = lexer.token;
-  read_word(lexer, first, token.name);
+  uint16_t hash = read_word(lexer, first, token.name);
   token.qualified = 0;
   token.qualifier[0] = '\0';
   if (take_if(lexer, '.') && is_name_start(peek(lexer))) {
@@ -133,10 +169,11 @@ int scan_name(Lexer& lexer, int16_t first) {
     token.qualified = 1;
     return TOKEN_NAME;
   }
-  int code = lookup_keyword(token.name);
-  if (code == 0) return TOKEN_NAME;
-  if (code == TOKEN_FUNCTION) token.function = static_cast<uint8_t>(lookup_subcode(token.name));
-  return code;
+  // One lookup gives both the code and, for a built-in function, its number.
+  const KeywordEntry* keyword = find_keyword(token.name, keyword_bucket_of(hash));
+  if (keyword == nullptr) return TOKEN_NAME;
+  if (keyword->code == TOKEN_FUNCTION) token.function = keyword->subcode;
+  return keyword->code;
 }
 
 // The integer test of a number's text: at most 32767 in magnitude, and after a '.'
@@ -154,6 +191,22 @@ bool integer_value(const char* text, int length, int16_t& value) {
   }
   for (++at; at < length; ++at) {
     if (text[at] != '0') return false;
+  }
+  value = negative ? static_cast<int16_t>(-built) : built;
+  return true;
+}
+
+// The integer test for the commonest numbers, digits alone and at most four of them
+// (an optional '-' before): such a text is always an integer, the one integer_value
+// gives. False for any other text, which integer_value then decides.
+bool short_integer_value(const char* text, int length, int16_t& value) {
+  bool negative = text[0] == '-';
+  int digits = length - (negative ? 1 : 0);
+  if (digits > 4) return false;
+  int16_t built = 0;
+  for (int at = negative ? 1 : 0; at < length; ++at) {
+    if (!char_is_digit(text[at])) return false;
+    built = static_cast<int16_t>(built * 10 + (text[at] - '0'));
   }
   value = negative ? static_cast<int16_t>(-built) : built;
   return true;
@@ -193,6 +246,7 @@ int scan_number(Lexer& lexer, int16_t first) {
   }
   lexer.position = at;
   text[length] = '\0';
+  if (short_integer_value(text, length, lexer.token.integer)) return TOKEN_INTEGER;
   return classify_number(text, length, lexer.token);
 }
 
@@ -320,7 +374,9 @@ int next_token(Lexer& lexer) {
   while (code == NO_TOKEN) {
     // Blanks are the commonest characters of a source: passed over here, without
     // the dispatch.
-    while (lexer.line[lexer.position] == ' ') ++lexer.position;
+    int at = lexer.position;
+    while (lexer.line[at] == ' ') ++at;
+    lexer.position = at;
     int16_t c = peek(lexer);
     if (c == '\0') {
       // A NUL inside a piece ends it too: the rest of that piece is never seen.
@@ -328,7 +384,14 @@ int next_token(Lexer& lexer) {
       continue;
     }
     ++lexer.position;
-    code = dispatch(lexer, c);
+    // Names and numbers, the commonest tokens, begin with no character that the
+    // dispatch gives a rule of its own: they are scanned without it.
+    if (is_name_start(c))
+      code = scan_name(lexer, c);
+    else if (has_class(c, DIGIT))
+      code = scan_number(lexer, c);
+    else
+      code = dispatch(lexer, c);
   }
   lexer.token.code = static_cast<uint8_t>(code);
   return code;

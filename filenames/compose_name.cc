@@ -48,22 +48,40 @@ PathPart choose_part(unsigned code, const PathPart& own, ExtraCursor& extra) {
   }
 }
 
+// The composed name as it grows, with its length, so that no step has to measure it.
+struct Composed {
+  char* text;
+  int used = 0;
+};
+
 // Appends at most `n` characters of a part, never past the 79 characters of the
 // result: this is where a long directory plus name and extension is cut.
-void append_part(char* out, const PathPart& part, int n) {
-  int used = static_cast<int>(strlen(out));
+void append_part(Composed& out, const PathPart& part, int n) {
   int take = part.length < n ? part.length : n;
-  if (take > MAX_CHARS - used) take = MAX_CHARS - used;
-  memcpy(out + used, part.text, take);
-  out[used + take] = '\0';
+  if (take > MAX_CHARS - out.used) take = MAX_CHARS - out.used;
+  memcpy(out.text + out.used, part.text, static_cast<size_t>(take));
+  out.used += take;
+  out.text[out.used] = '\0';
 }
+
+// Appends one character while the result has room for it (append_within).
+void append_char(Composed& out, char c) {
+  if (out.used >= MAX_CHARS) return;
+  out.text[out.used++] = c;
+  out.text[out.used] = '\0';
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 }  // namespace
 
 char* compose_name_into(char* out, unsigned flags, const char* path,
                         std::initializer_list<const char*> extra) {
   char work[NAME_BUFFER_SIZE];
-  copy_max(work, path, MAX_CHARS);
+  size_t length = strnlen(path, MAX_CHARS);
+  memcpy(work, path, length);
+  work[length] = '\0';
+  Composed result{out};
   out[0] = '\0';
   ExtraCursor next{extra.begin(), extra.end()};
 
@@ -74,30 +92,30 @@ char* compose_name_into(char* out, unsigned flags, const char* path,
 
   PathPart dir = choose_part(flags >> 4, own_dir, next);
   if (dir.present) {
-    append_part(out, dir, MAX_CHARS);
-    if (out[0] != '\0' && strchr(SEPARATORS, *last_char(out)) == nullptr)
-      append_within(out, "\\", MAX_CHARS);
+    append_part(result, dir, MAX_CHARS);
+    if (result.used > 0 && !is_separator(out[result.used - 1])) append_char(result, '\\');
   }
 
   PathPart own_name, own_ext;
   if (*rest != '\0') {
+    const char* end = work + length;
     const char* dot = strrchr(rest, '.');
     if (dot != nullptr) {
       own_name = part_of(rest, static_cast<int>(dot - rest));
-      own_ext = part_of(dot + 1, static_cast<int>(strlen(dot + 1)));
+      own_ext = part_of(dot + 1, static_cast<int>(end - dot - 1));
     } else {
-      own_name = part_of(rest, static_cast<int>(strlen(rest)));
+      own_name = part_of(rest, static_cast<int>(end - rest));
     }
   }
 
   PathPart name = choose_part(flags >> 6, own_name, next);
-  if (name.present) append_part(out, name, 8);
+  if (name.present) append_part(result, name, 8);
 
   PathPart ext = choose_part(flags >> 2, own_ext, next);
   if (ext.present) {
     // With both directory and name dropped the extension stands alone, without '.'.
-    if (((flags >> 4) & 0xF) != 5) append_within(out, ".", MAX_CHARS);
-    append_part(out, ext, 3);
+    if (((flags >> 4) & 0xF) != 5) append_char(result, '.');
+    append_part(result, ext, 3);
   }
   return out;
 }
@@ -127,10 +145,14 @@ char* append_within(char* dst, const char* src, int limit) {
 }
 
 const char* find_last_of(const char* s, const char* set) {
-  const char* found = nullptr;
-  for (; *s != '\0'; ++s)
-    if (strchr(set, *s) != nullptr) found = s;
-  return found;
+  // Looked for from the end, and the few characters of the set in place, as every
+  // member name and path goes through here: in a path the last separator is near.
+  for (const char* c = s + strlen(s); c > s;) {
+    --c;
+    for (const char* in = set; *in != '\0'; ++in)
+      if (*in == *c) return c;
+  }
+  return nullptr;
 }
 
 const char* last_char(const char* s) {

@@ -75,10 +75,11 @@ int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flag
 }
 
 const char* find_entry(unsigned attributes, const char* pattern) {
+  // Only the name is handed on, so the search need not look up what it never shows.
   const SearchBlock* found =
       (attributes & FIND_NEXT) != 0
           ? find_next()
-          : find_first(pattern != nullptr ? pattern : "", attributes & 0x7FFF);
+          : find_first_name(pattern != nullptr ? pattern : "", attributes & 0x7FFF);
   return found != nullptr ? found->name : nullptr;
 }
 

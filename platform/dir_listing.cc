@@ -15,8 +15,12 @@ namespace {
 
 using DirectoryKey = std::pair<dev_t, ino_t>;
 
-// The listings read so far in this run.
-std::map<DirectoryKey, std::shared_ptr<DirListing>> listings;
+// The listings read so far in this run, and the count of the tool's changes to them.
+// Never destroyed: freeing thousands of entries one by one would only slow the end of
+// the run.
+std::map<DirectoryKey, std::shared_ptr<DirListing>>& listings =
+    *new std::map<DirectoryKey, std::shared_ptr<DirListing>>;
+unsigned long changes = 0;
 
 std::string lower_case(const std::string& text) {
   std::string out = text;
@@ -52,19 +56,24 @@ std::shared_ptr<DirListing> read_listing(const std::string& host_dir, const stru
   listing->device = status.st_dev;
   listing->inode = status.st_ino;
   listing->is_root = is_root_directory(status);
+  // The names first, so that the lookup maps are made once at their full size.
+  std::vector<std::string> names;
   while (const struct dirent* entry = readdir(dir)) {
-    if (!is_dot_entry(entry->d_name)) add_listed_entry(*listing, entry->d_name);
+    if (!is_dot_entry(entry->d_name)) names.emplace_back(entry->d_name);
   }
   closedir(dir);
+  listing->entries.reserve(names.size());
+  listing->by_exact.reserve(names.size());
+  listing->by_lower.reserve(names.size());
+  listing->by_fields.reserve(names.size());
+  for (const std::string& name : names) add_listed_entry(*listing, name);
   return listing;
 }
 
-// The cached listing of the directory `host_dir`, or null when it is not cached.
-DirListing* cached_listing(const std::string& host_dir) {
-  struct stat status;
-  if (listings.empty() || stat(host_dir.c_str(), &status) != 0) return nullptr;
-  auto found = listings.find(DirectoryKey(status.st_dev, status.st_ino));
-  return found != listings.end() ? found->second.get() : nullptr;
+std::string fields_key(const char* dos_name) {
+  char fields[DOS_FIELDS_SIZE];
+  dos_fields_of(dos_name, false, fields);
+  return std::string(fields, sizeof fields);
 }
 
 // Splits a host path into its directory and its last component.
@@ -79,24 +88,40 @@ void split_host_path(const std::string& host_path, std::string& dir, std::string
   }
 }
 
-// After the entry at `removed` is gone, `map` must lead from `key` to the next present
-// entry with the same key, if there is one, so that "the first entry" stays true.
-void move_key_past(std::unordered_map<std::string, size_t>& map, const std::string& key,
-                   size_t removed, const DirListing& listing, bool dos_key) {
-  auto found = map.find(key);
-  if (found == map.end() || found->second != removed) return;
+// After the entry at `removed` is gone, the case-blind map must lead from `key` to
+// the next present entry with the same key, if there is one, so that "the first
+// entry" stays true.
+void move_lower_key_past(DirListing& listing, const std::string& key, size_t removed) {
+  auto found = listing.by_lower.find(key);
+  if (found == listing.by_lower.end() || found->second != removed) return;
   for (size_t i = removed + 1; i < listing.entries.size(); ++i) {
     const ListedEntry& entry = listing.entries[i];
-    if (!entry.present) continue;
-    if ((dos_key ? std::string(entry.dos_name) : lower_case(entry.name)) == key) {
+    if (entry.present && lower_case(entry.name) == key) {
       found->second = i;
       return;
     }
   }
-  map.erase(found);
+  listing.by_lower.erase(found);
+}
+
+// Puts the entry at `at` at the end of the chain of its DOS name's fields.
+void chain_alike(DirListing& listing, size_t at) {
+  auto inserted =
+      listing.by_fields.emplace(fields_key(listing.entries[at].dos_name), AlikeChain{at, at});
+  if (inserted.second) return;
+  AlikeChain& chain = inserted.first->second;
+  listing.entries[chain.last].next_alike = at;
+  chain.last = at;
 }
 
 }  // namespace
+
+std::shared_ptr<DirListing> cached_directory_listing(const std::string& host_dir) {
+  struct stat status;
+  if (listings.empty() || stat(host_dir.c_str(), &status) != 0) return nullptr;
+  auto found = listings.find(DirectoryKey(status.st_dev, status.st_ino));
+  return found != listings.end() ? found->second : nullptr;
+}
 
 std::shared_ptr<DirListing> directory_listing(const std::string& host_dir) {
   struct stat status;
@@ -118,7 +143,20 @@ size_t find_ignoring_case(const DirListing& listing, const std::string& name) {
 }
 
 size_t find_by_dos_name(const DirListing& listing, const std::string& name) {
-  return find_key(listing.by_dos, upper_case(name));
+  std::string dos_name = upper_case(name);
+  char fields[DOS_FIELDS_SIZE];
+  dos_fields_of(dos_name.c_str(), false, fields);
+  for (size_t at = first_alike(listing, fields); at != NO_ENTRY;) {
+    const ListedEntry& entry = listing.entries[at];
+    if (entry.present && dos_name == entry.dos_name) return at;
+    at = entry.next_alike;
+  }
+  return NO_ENTRY;
+}
+
+size_t first_alike(const DirListing& listing, const char fields[DOS_FIELDS_SIZE]) {
+  auto found = listing.by_fields.find(std::string(fields, DOS_FIELDS_SIZE));
+  return found != listing.by_fields.end() ? found->second.first : NO_ENTRY;
 }
 
 void add_listed_entry(DirListing& listing, const std::string& name) {
@@ -130,29 +168,34 @@ void add_listed_entry(DirListing& listing, const std::string& name) {
   dos_name_of(name.c_str(), entry.dos_name);
   listing.by_exact.emplace(name, at);
   listing.by_lower.emplace(lower_case(name), at);  // keeps an earlier entry's position
-  listing.by_dos.emplace(entry.dos_name, at);
+  chain_alike(listing, at);
 }
 
+unsigned long listing_changes() { return changes; }
+
 void note_entry_added(const std::string& host_path) {
+  ++changes;
   std::string dir, name;
   split_host_path(host_path, dir, name);
   if (name.empty() || is_dot_entry(name.c_str())) return;
-  DirListing* listing = cached_listing(dir);
+  std::shared_ptr<DirListing> listing = cached_directory_listing(dir);
   if (listing != nullptr) add_listed_entry(*listing, name);
 }
 
 void note_entry_removed(const std::string& host_path) {
+  ++changes;
   std::string dir, name;
   split_host_path(host_path, dir, name);
-  DirListing* listing = cached_listing(dir);
+  std::shared_ptr<DirListing> listing = cached_directory_listing(dir);
   if (listing == nullptr) return;
   size_t at = find_exact(*listing, name);
   if (at == NO_ENTRY) return;
-  ListedEntry& entry = listing->entries[at];
-  entry.present = false;
+  listing->entries[at].present = false;  // it stays on its chain of alike entries
   listing->by_exact.erase(name);
-  move_key_past(listing->by_lower, lower_case(name), at, *listing, false);
-  move_key_past(listing->by_dos, entry.dos_name, at, *listing, true);
+  move_lower_key_past(*listing, lower_case(name), at);
 }
 
-void forget_listings() { listings.clear(); }
+void forget_listings() {
+  ++changes;
+  listings.clear();
+}

@@ -285,6 +285,12 @@ int stream_seek_end(Stream* stream) {
   if (stream->writing && !flush_pending(stream)) return -1;
   off_t end = lseek(stream->fd, 0, SEEK_END);
   if (end < 0) return -1;
+  if (!stream->writing && end == stream->file_position) {
+    // The buffer already reaches the end (a small file read whole): it stays, so
+    // that going back into it (measuring a file) needs no further host call.
+    stream->begin = stream->end;
+    return 0;
+  }
   stream->begin = stream->end = 0;
   stream->file_position = end;
   return 0;

@@ -65,6 +65,29 @@ TEST(DosFiles, SeeksInsideAndOutsideTheBuffer) {
   stream_close(s);
 }
 
+TEST(DosFiles, MeasuringASmallFileKeepsItsBytes) {
+  ScratchDirectory dir;
+  dir.write("small", "0123456789");
+  Stream* s = stream_open_read("small");
+  ASSERT_NE(nullptr, s);
+  char c;
+  ASSERT_EQ(1u, stream_read(s, &c, 1));  // the whole file is in the buffer now
+  ASSERT_EQ(0, stream_seek_end(s));
+  EXPECT_EQ(10, stream_tell(s));
+  EXPECT_EQ(0u, stream_read(s, &c, 1));
+  ASSERT_EQ(0, stream_seek(s, 4));
+  EXPECT_EQ(4, stream_tell(s));
+  EXPECT_EQ("456789", read_all(s));
+  // A file that grew behind the stream's back: its end is the host's, not the buffer's.
+  dir.write("small", "0123456789abc");
+  ASSERT_EQ(0, stream_seek_end(s));
+  EXPECT_EQ(13, stream_tell(s));
+  ASSERT_EQ(0, stream_seek(s, 9));
+  EXPECT_EQ("9abc", read_all(s));
+  EXPECT_EQ(0, stream_error(s));
+  stream_close(s);
+}
+
 TEST(DosFiles, WritesAndReadsBack) {
   ScratchDirectory dir;
   Stream* w = stream_open_write("out.bin");

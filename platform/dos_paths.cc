@@ -14,6 +14,9 @@
 
 namespace {
 
+constexpr size_t NAME_FIELD = 8;
+constexpr size_t EXTENSION_FIELD = 3;
+
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_dot_step(const char* component, size_t length) {
@@ -21,24 +24,91 @@ bool is_dot_step(const char* component, size_t length) {
          (length == 2 && component[0] == '.' && component[1] == '.');
 }
 
+// True when the host directory `dir` has an entry of exactly the name `component`
+// (a dangling link included). The path is put together on the stack: this runs for
+// every file a run opens.
+bool entry_exists(const std::string& dir, const std::string& component) {
+  char path[PATH_MAX];
+  size_t dir_length = dir == "/" ? 0 : dir.size();
+  if (dir_length + 1 + component.size() >= sizeof path) return false;  // too long for the host
+  memcpy(path, dir.data(), dir_length);
+  path[dir_length] = '/';
+  memcpy(path + dir_length + 1, component.c_str(), component.size() + 1);
+  struct stat status;
+  return lstat(path, &status) == 0;
+}
+
 // The host name that `component` takes in the host directory `dir`: the entry of
 // exactly that name, else the first whose name equals it ignoring case, else the first
-// whose DOS name does, else the component as written.
-std::string lookup_component(const std::string& dir, const std::string& component) {
-  std::shared_ptr<DirListing> listing = directory_listing(dir);
-  if (listing == nullptr) return component;  // no directory here: the open will say so
-  if (find_exact(*listing, component) != NO_ENTRY) return component;
-  // An entry made by someone else after the listing was read: the exact name must
-  // still win over a case-insensitive match, so ask the host before the listing.
-  struct stat status;
-  std::string exact = dir == "/" ? "/" + component : dir + "/" + component;
-  if (lstat(exact.c_str(), &status) == 0) {
-    add_listed_entry(*listing, component);
+// whose DOS name does, else the component as written. `listing` is that directory's
+// listing when the caller knows it, else null; it is set when the lookup finds it.
+std::string lookup_component(const std::string& dir, const std::string& component,
+                             std::shared_ptr<DirListing>& listing) {
+  if (listing == nullptr) listing = cached_directory_listing(dir);
+  if (listing != nullptr && find_exact(*listing, component) != NO_ENTRY) return component;
+  // The exact name must win over a case-insensitive match, also for an entry made by
+  // someone else after the listing was read, so the host is asked before the listing;
+  // and a directory is read only when the exact name is not there.
+  if (entry_exists(dir, component)) {
+    if (listing != nullptr) add_listed_entry(*listing, component);
     return component;
   }
+  if (listing == nullptr) listing = directory_listing(dir);
+  if (listing == nullptr) return component;  // no directory here: the open will say so
   size_t at = find_ignoring_case(*listing, component);
   if (at == NO_ENTRY) at = find_by_dos_name(*listing, component);
   return at != NO_ENTRY ? listing->entries[at].name : component;
+}
+
+// The directory part of the last absolute path resolved, kept until the tool changes a
+// cached listing or the cache is forgotten: the thousands of files of one directory
+// that a run opens one by one then cost the lookup of their last component alone.
+// Only absolute paths are kept, as a relative one depends on the working directory.
+struct ResolvedDirectory {
+  std::string dos;                      // the DOS path up to its last separator
+  std::string host;                     // the host directory it names
+  std::shared_ptr<DirListing> listing;  // its listing, once the lookups met it
+  unsigned long changes = 0;            // listing_changes() when it was resolved
+  bool valid = false;
+};
+
+ResolvedDirectory last_directory;
+
+bool same_directory_as_last(const char* dos_path, size_t length) {
+  return last_directory.valid && last_directory.changes == listing_changes() &&
+         last_directory.dos.size() == length &&
+         last_directory.dos.compare(0, length, dos_path, length) == 0;
+}
+
+// Resolves the components of [p, end) one by one onto `host`. The listing of the
+// directory that the last component lies in is left in `listing`.
+void resolve_components(const char* p, const char* end, std::string& host,
+                        std::shared_ptr<DirListing>& listing) {
+  while (p < end) {
+    const char* stop = p;
+    while (stop < end && !is_separator(*stop)) ++stop;
+    size_t length = static_cast<size_t>(stop - p);
+    std::string component(p, length);
+    if (!is_dot_step(p, length))
+      component = lookup_component(host.empty() ? "." : host, component, listing);
+    if (!host.empty() && host.back() != '/') host += '/';
+    host += component;
+    listing = nullptr;  // the next component lies in another directory
+    p = stop;
+    while (p < end && is_separator(*p)) ++p;
+  }
+}
+
+// Copies one field, blank-padded; in a pattern a '*' fills the rest with '?' and
+// whatever follows it in the field is ignored.
+void fill_field(char* field, size_t width, const char* text, size_t length, bool wildcards) {
+  for (size_t i = 0; i < width && i < length; ++i) {
+    if (wildcards && text[i] == '*') {
+      memset(field + i, '?', width - i);
+      return;
+    }
+    field[i] = text[i];
+  }
 }
 
 // Strips a drive prefix; false for a network name or a drive other than C.
@@ -57,20 +127,30 @@ bool resolve_dos_path(const char* dos_path, std::string& host) {
   host.clear();
   const char* p = dos_path;
   if (!strip_drive(p)) return false;
-  if (is_separator(*p)) {
-    host = "/";
+  const char* end = p + strlen(p);
+  const char* last = end;  // the last component: after the last separator
+  while (last > p && !is_separator(last[-1])) --last;
+  size_t directory_length = static_cast<size_t>(last - dos_path);
+  bool absolute = is_separator(*p);
+  std::shared_ptr<DirListing> listing;
+  if (absolute && same_directory_as_last(dos_path, directory_length)) {
+    host = last_directory.host;
+    listing = last_directory.listing;
+  } else {
+    if (absolute) host = "/";
     while (is_separator(*p)) ++p;
+    resolve_components(p, last, host, listing);
+    last_directory = ResolvedDirectory{std::string(dos_path, directory_length), host, nullptr,
+                                       listing_changes(), absolute};
   }
-  while (*p != '\0') {
-    const char* end = p;
-    while (*end != '\0' && !is_separator(*end)) ++end;
-    size_t length = static_cast<size_t>(end - p);
-    std::string component(p, length);
-    if (!is_dot_step(p, length)) component = lookup_component(host.empty() ? "." : host, component);
+  if (last < end) {
+    std::string component(last, static_cast<size_t>(end - last));
+    if (!is_dot_step(last, component.size())) {
+      component = lookup_component(host.empty() ? "." : host, component, listing);
+      if (absolute && last_directory.changes == listing_changes()) last_directory.listing = listing;
+    }
     if (!host.empty() && host.back() != '/') host += '/';
     host += component;
-    p = end;
-    while (is_separator(*p)) ++p;
   }
   if (host.empty()) host = ".";
   return true;
@@ -90,6 +170,15 @@ void dos_name_of(const char* host_name, char out[13]) {
     for (size_t i = 1; dot[i] != '\0' && i <= 3; ++i) out[n++] = char_upper(char_of(dot[i]));
   }
   out[n] = '\0';
+}
+
+void dos_fields_of(const char* text, bool wildcards, char fields[DOS_FIELDS_SIZE]) {
+  memset(fields, ' ', DOS_FIELDS_SIZE);
+  const char* dot = is_dot_step(text, strlen(text)) ? nullptr : strrchr(text, '.');
+  size_t name_length = dot != nullptr ? static_cast<size_t>(dot - text) : strlen(text);
+  fill_field(fields, NAME_FIELD, text, name_length, wildcards);
+  if (dot != nullptr)
+    fill_field(fields + NAME_FIELD, EXTENSION_FIELD, dot + 1, strlen(dot + 1), wildcards);
 }
 
 int dos_current_drive() { return 2; }

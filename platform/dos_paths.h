@@ -22,6 +22,17 @@ bool resolve_dos_path(const char* dos_path, std::string& host);
 // "." and ".." stay themselves. `out` needs 13 bytes.
 void dos_name_of(const char* host_name, char out[13]);
 
+// The width of the two fields in which DOS keeps a name: 8 for the name, 3 for the
+// extension.
+constexpr int DOS_FIELDS_SIZE = 11;
+
+// The fields of a name or pattern: the text before its last '.' in the name field,
+// the text after it in the extension field, each cut to its width and padded with
+// blanks ("." and ".." are a name without extension). With `wildcards`, a '*' fills
+// the rest of its field with '?' and whatever follows it in that field is ignored.
+// Letter case is kept.
+void dos_fields_of(const char* text, bool wildcards, char fields[DOS_FIELDS_SIZE]);
+
 // The current drive as DOS numbers it (0 for A): always 2, drive C.
 int dos_current_drive();
 

@@ -185,6 +185,29 @@ TEST(ResolveDosPath, ExactNameMadeBehindTheToolsBackStillWins) {
   EXPECT_EQ("Other.prg", resolved("OTHER.PRG"));
 }
 
+TEST(ResolveDosPath, AbsolutePathsOfOneDirectoryFollowEveryChange) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, mkdir("Sub", 0755));
+  dir.write("Sub/Inner.Txt", "");
+  dir.write("Sub/Other.Txt", "");
+  const std::string sub = upper_dos_form(dir.path()) + "\\SUB\\";
+  EXPECT_EQ(dir.path() + "/Sub/Inner.Txt", resolved((sub + "INNER.TXT").c_str()));
+  EXPECT_EQ(dir.path() + "/Sub/Other.Txt", resolved((sub + "OTHER.TXT").c_str()));
+  EXPECT_EQ(dir.path() + "/Sub/NEW.TXT", resolved((sub + "NEW.TXT").c_str()));
+  // The last component is still asked of the host each time.
+  dir.write("Sub/INNER.TXT", "");
+  EXPECT_EQ(dir.path() + "/Sub/INNER.TXT", resolved((sub + "INNER.TXT").c_str()));
+  // A directory on the way that the tool renames is followed.
+  ASSERT_EQ(0, rename_file("Sub", "Moved"));
+  EXPECT_EQ(dir.path() + "/SUB/OTHER.TXT", resolved((sub + "OTHER.TXT").c_str()));
+  EXPECT_EQ(dir.path() + "/Moved/Other.Txt",
+            resolved((upper_dos_form(dir.path()) + "\\MOVED\\OTHER.TXT").c_str()));
+  // And one renamed behind its back, once the cache is forgotten.
+  ASSERT_EQ(0, rename("Moved", "Sub"));
+  forget_listings();
+  EXPECT_EQ(dir.path() + "/Sub/Other.Txt", resolved((sub + "OTHER.TXT").c_str()));
+}
+
 TEST(DosCurrentDirectory, IsTheWorkingDirectoryInDosForm) {
   ScratchDirectory dir;
   std::string expected = upper_dos_form(dir.path()).substr(3);  // no "C:\"

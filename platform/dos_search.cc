@@ -1,6 +1,8 @@
 // Find first / find next on the host: the directory comes from the listing cache, so
 // a search and the later opening of each found file read the directory once; each
 // entry is matched on its DOS name and filtered by the attribute bits DOS would give it.
+// A pattern without wildcards looks only at the entries whose DOS names it can match,
+// so that thousands of names given one by one cost no walk over the directory each.
 #include "platform/dos_search.h"
 
 #include <sys/stat.h>
@@ -16,45 +18,24 @@
 
 namespace {
 
-constexpr size_t NAME_FIELD = 8;
-constexpr size_t EXTENSION_FIELD = 3;
 constexpr unsigned FILTERED_BITS = ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY;
 
 // The search-state block, and the part of a search's state that its 21 bytes have no
-// room for on the host: the directory being searched and its listing.
+// room for on the host: the directory being searched and its listing, and, for a
+// pattern without wildcards, its fields in upper case.
 SearchBlock block;
 std::string search_directory;
 std::shared_ptr<DirListing> search_listing;
+bool search_literal = false;
+char literal_fields[DOS_FIELDS_SIZE];
+bool details_wanted = true;  // the found entry's attribute bits and size
 
 bool is_dot_entry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Copies one field, blank-padded; in a pattern a '*' fills the rest with '?' and
-// whatever follows it in the field is ignored.
-void fill_field(char* field, size_t width, const char* text, size_t length, bool wildcards) {
-  for (size_t i = 0; i < width && i < length; ++i) {
-    if (wildcards && text[i] == '*') {
-      memset(field + i, '?', width - i);
-      return;
-    }
-    field[i] = text[i];
-  }
-}
-
-// The 11 characters of a name or pattern split at its last '.'; "." and ".." are a
-// name with an empty extension.
-void split_fields(const char* text, bool wildcards, char fields[11]) {
-  memset(fields, ' ', NAME_FIELD + EXTENSION_FIELD);
-  const char* dot = is_dot_entry(text) ? nullptr : strrchr(text, '.');
-  size_t name_length = dot != nullptr ? static_cast<size_t>(dot - text) : strlen(text);
-  fill_field(fields, NAME_FIELD, text, name_length, wildcards);
-  if (dot != nullptr)
-    fill_field(fields + NAME_FIELD, EXTENSION_FIELD, dot + 1, strlen(dot + 1), wildcards);
-}
-
 bool fields_match(const char* pattern, const char* name) {
-  for (size_t i = 0; i < NAME_FIELD + EXTENSION_FIELD; ++i) {
+  for (int i = 0; i < DOS_FIELDS_SIZE; ++i) {
     if (pattern[i] != '?' && char_upper(char_of(pattern[i])) != char_upper(char_of(name[i])))
       return false;
   }
@@ -89,16 +70,43 @@ unsigned entry_attributes(const char* name, uint32_t& size) {
 // Writes the found entry into the block when its DOS name matches and the attribute
 // set admits it.
 bool take_if_matching(const char* host_name, const char* dos_name) {
-  char fields[NAME_FIELD + EXTENSION_FIELD];
-  split_fields(dos_name, false, fields);
+  char fields[DOS_FIELDS_SIZE];
+  dos_fields_of(dos_name, false, fields);
   if (!fields_match(block.pattern, fields)) return false;
-  uint32_t size;
-  unsigned attributes = entry_attributes(host_name, size);
+  uint32_t size = 0;
+  unsigned attributes = 0;
+  if (details_wanted || (FILTERED_BITS & ~block.search_attributes) != 0)
+    attributes = entry_attributes(host_name, size);
   if ((attributes & FILTERED_BITS & ~block.search_attributes) != 0) return false;
   block.attribute = static_cast<uint8_t>(attributes);
   put_le32(block.size, size);
   strcpy(block.name, dos_name);
   return true;
+}
+
+bool is_alike(const ListedEntry& entry) {
+  char fields[DOS_FIELDS_SIZE];
+  dos_fields_of(entry.dos_name, false, fields);
+  return fields_match(literal_fields, fields);
+}
+
+// The first entry at or after `at` that can match: any entry for a pattern with
+// wildcards; for one without, the next entry on the chain of names alike to it, so
+// that a literal name costs no walk over the directory. Past the last: the size.
+size_t next_candidate(const DirListing& listing, size_t at) {
+  if (!search_literal) return at;
+  if (at < listing.entries.size() && is_alike(listing.entries[at])) return at;
+  for (size_t i = first_alike(listing, literal_fields); i != NO_ENTRY;
+       i = listing.entries[i].next_alike)
+    if (i >= at) return i;
+  return listing.entries.size();
+}
+
+// Where the search goes on after the entry at `at`.
+size_t candidate_after(const DirListing& listing, size_t at) {
+  if (!search_literal) return at + 1;
+  size_t next = listing.entries[at].next_alike;
+  return next != NO_ENTRY ? next : listing.entries.size();
 }
 
 // Walks on from the block's position to the next admitted match. Outside the root,
@@ -107,23 +115,35 @@ const SearchBlock* search_on() {
   if (search_listing == nullptr) return nullptr;
   const DirListing& listing = *search_listing;
   size_t dots = listing.is_root ? 0 : 2;
-  for (uint32_t at = get_le32(block.next_entry); at < dots + listing.entries.size(); ++at) {
-    put_le32(block.next_entry, at + 1);
+  for (size_t at = get_le32(block.next_entry); at < dots + listing.entries.size();
+       at = get_le32(block.next_entry)) {
     if (at < dots) {
+      put_le32(block.next_entry, static_cast<uint32_t>(at + 1));
       const char* dot = at == 0 ? "." : "..";
       if (take_if_matching(dot, dot)) return &block;
       continue;
     }
-    const ListedEntry& entry = listing.entries[at - dots];
+    size_t index = next_candidate(listing, at - dots);
+    if (index >= listing.entries.size()) break;
+    put_le32(block.next_entry, static_cast<uint32_t>(dots + candidate_after(listing, index)));
+    const ListedEntry& entry = listing.entries[index];
     if (entry.present && take_if_matching(entry.name.c_str(), entry.dos_name)) return &block;
   }
   search_listing.reset();
   return nullptr;
 }
 
-}  // namespace
+// Notes whether the pattern in the block has wildcards, and its upper-case fields.
+void note_literal_pattern() {
+  search_literal = true;
+  for (int i = 0; i < DOS_FIELDS_SIZE; ++i) {
+    if (block.pattern[i] == '?') search_literal = false;
+    literal_fields[i] = static_cast<char>(char_upper(char_of(block.pattern[i])));
+  }
+}
 
-const SearchBlock* find_first(const char* pattern, unsigned attributes) {
+// Starts a search: resolves its directory, takes its listing, notes its pattern.
+const SearchBlock* start_search(const char* pattern, unsigned attributes) {
   block = SearchBlock{};
   search_listing.reset();
   const char* separator = nullptr;
@@ -135,17 +155,30 @@ const SearchBlock* find_first(const char* pattern, unsigned attributes) {
   if (!directory_text.empty() && !resolve_dos_path(directory_text.c_str(), search_directory))
     return nullptr;
   search_listing = directory_listing(search_directory);
-  split_fields(file_pattern, true, block.pattern);
+  dos_fields_of(file_pattern, true, block.pattern);
+  note_literal_pattern();
   block.search_attributes = static_cast<uint8_t>(attributes);
   return search_on();
+}
+
+}  // namespace
+
+const SearchBlock* find_first(const char* pattern, unsigned attributes) {
+  details_wanted = true;
+  return start_search(pattern, attributes);
+}
+
+const SearchBlock* find_first_name(const char* pattern, unsigned attributes) {
+  details_wanted = false;
+  return start_search(pattern, attributes);
 }
 
 const SearchBlock* find_next() { return search_on(); }
 
 int dos_name_matches(const char* pattern, const char* dos_name) {
-  char pattern_fields[NAME_FIELD + EXTENSION_FIELD];
-  char name_fields[NAME_FIELD + EXTENSION_FIELD];
-  split_fields(pattern, true, pattern_fields);
-  split_fields(dos_name, false, name_fields);
+  char pattern_fields[DOS_FIELDS_SIZE];
+  char name_fields[DOS_FIELDS_SIZE];
+  dos_fields_of(pattern, true, pattern_fields);
+  dos_fields_of(dos_name, false, name_fields);
   return fields_match(pattern_fields, name_fields) ? 1 : 0;
 }

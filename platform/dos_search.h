@@ -36,6 +36,13 @@ static_assert(offsetof(SearchBlock, name) == 30, "DOS puts the found name at off
 // null when nothing matches or the directory cannot be read (the search is over).
 const SearchBlock* find_first(const char* pattern, unsigned attributes);
 
+// Find first for a caller that takes only the found names: the same search with the
+// same matches, but when the attribute set admits every entry (so that no attribute
+// bit can turn one away) the found entries' attribute bits and sizes are not looked
+// up and stay 0, which saves two host status queries per match. find_next goes on
+// in the same way.
+const SearchBlock* find_first_name(const char* pattern, unsigned attributes);
+
 // Find next (DOS function 0x4F): the next match of the search, or null at its end.
 const SearchBlock* find_next();
 

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -71,6 +73,20 @@ Names host_order_as_dos() {
   }
   closedir(dir);
   return names;
+}
+
+// The host name in the working directory of the file of `size` bytes.
+std::string first_of_size(uint32_t size) {
+  std::string found;
+  DIR* dir = opendir(".");
+  while (const dirent* entry = readdir(dir)) {
+    struct stat status;
+    if (found.empty() && stat(entry->d_name, &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size == static_cast<off_t>(size))
+      found = entry->d_name;
+  }
+  closedir(dir);
+  return found;
 }
 
 struct MatchCase {
@@ -210,6 +226,89 @@ TEST(FindFirst, PatternDirectoryIsResolvedLikeAnyPath) {
   };
   for (const DirectoryCase& c : cases)
     EXPECT_EQ(sorted(c.names), sorted(search(c.pattern, 23))) << c.pattern;
+}
+
+// Host names whose DOS names have the same fields, each with its own size so that
+// the order in which a search returns them shows.
+struct AlikeFixture {
+  ScratchDirectory dir;
+  AlikeFixture() {
+    const char* names[] = {"customers.prg", "CUSTOMER.PRG", "customerx.prg", "ab.prg",
+                           "ab .prg",       "abc.",         "abc",           "other.prg"};
+    for (size_t i = 0; i < std::size(names); ++i) dir.write(names[i], std::string(i + 1, 'x'));
+    mkdir("sub", 0755);
+    dir.write("sub/abc", "");
+    forget_listings();
+  }
+};
+
+// The sizes of what a search returns, in its order.
+std::vector<uint32_t> sizes_found(const char* pattern, unsigned attributes) {
+  std::vector<uint32_t> sizes;
+  for (const SearchBlock* b = find_first(pattern, attributes); b != nullptr; b = find_next())
+    sizes.push_back(size_of(*b));
+  return sizes;
+}
+
+// What a search with wildcards over every entry says a pattern matches, in order.
+std::vector<uint32_t> sizes_matching(const char* pattern) {
+  std::vector<uint32_t> sizes;
+  for (const SearchBlock* b = find_first("*.*", 23); b != nullptr; b = find_next())
+    if (dos_name_matches(pattern, b->name)) sizes.push_back(size_of(*b));
+  return sizes;
+}
+
+TEST(FindFirst, NameWithoutWildcardsFindsEveryAlikeEntryInDirectoryOrder) {
+  AlikeFixture fixture;
+  // Names whose DOS names differ but whose fields agree (a trailing blank or dot
+  // pads like the field) match too, as they do among wildcards.
+  for (const char* pattern : {"CUSTOMER.PRG", "customers.prg", "AB.PRG", "ab .prg", "ABC", "abc.",
+                              "OTHER.PRG", "NOSUCH.PRG", ".", "..", "SUB", "sub\abc"}) {
+    std::vector<uint32_t> expected =
+        strchr(pattern, '\\') != nullptr ? std::vector<uint32_t>{0} : sizes_matching(pattern);
+    EXPECT_EQ(expected, sizes_found(pattern, 23)) << pattern;
+  }
+  EXPECT_EQ(3u, sizes_found("CUSTOMER.PRG", 23).size());
+  EXPECT_EQ(2u, sizes_found("ABC", 23).size());
+  EXPECT_EQ(Names({"."}), search(".", 23));
+  EXPECT_EQ(Names({".."}), search("..", 23));
+  EXPECT_EQ(Names({"SUB"}), search("SUB", 23));
+  EXPECT_EQ(Names(), search("SUB", 0));  // the attribute set still decides
+}
+
+TEST(FindFirst, NameWithoutWildcardsFollowsTheToolsOwnChanges) {
+  AlikeFixture fixture;
+  std::vector<uint32_t> before = sizes_found("CUSTOMER.PRG", 23);
+  ASSERT_EQ(3u, before.size());
+  // Removing the first of them, then creating it again, puts it last.
+  std::string first = first_of_size(before[0]);
+  ASSERT_EQ(0, remove_file(first.c_str()));
+  EXPECT_EQ(std::vector<uint32_t>(before.begin() + 1, before.end()),
+            sizes_found("CUSTOMER.PRG", 23));
+  Stream* s = stream_open_write(first.c_str());
+  ASSERT_NE(nullptr, s);
+  ASSERT_EQ(1u, stream_write(s, "z", 1));
+  ASSERT_EQ(0, stream_close(s));
+  EXPECT_EQ((std::vector<uint32_t>{before[1], before[2], 1}), sizes_found("CUSTOMER.PRG", 23));
+  EXPECT_EQ(sizes_matching("CUSTOMER.PRG"), sizes_found("CUSTOMER.PRG", 23));
+}
+
+TEST(FindFirstName, SameMatchesWithoutTheDetailsWhenEveryEntryIsAdmitted) {
+  SearchFixture fixture;
+  for (unsigned attributes : {0u, 1u, 7u, 16u, 18u, 23u}) {
+    Names full = search("*.*", attributes);
+    Names names;
+    for (const SearchBlock* b = find_first_name("*.*", attributes); b != nullptr; b = find_next())
+      names.push_back(b->name);
+    EXPECT_EQ(full, names) << attributes;
+  }
+  const SearchBlock* b = find_first_name("main.prg", 23);
+  ASSERT_NE(nullptr, b);
+  EXPECT_STREQ("MAIN.PRG", b->name);
+  EXPECT_EQ(0u, size_of(*b));
+  b = find_first_name("main.prg", 0);  // a set that can turn entries away looks
+  ASSERT_NE(nullptr, b);
+  EXPECT_EQ(12u, size_of(*b));
 }
 
 TEST(FindFirst, RootHasNoDotEntries) {
