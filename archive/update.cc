@@ -113,21 +113,35 @@ void take_in_file(const char* path) {
   stream_close(file);
 }
 
+namespace {
+
+// Takes in the matches of one search from the `skip`-th on, as many as a count finds
+// (at most 32,000); returns that count, 0 or less when there were none.
+int take_in_matches(const char* dir, const char* pattern, int skip) {
+  int count = find_files(nullptr, skip, 32767, dir, 3, pattern);
+  if (count <= 0) return count;
+  char** names = static_cast<char**>(calloc(static_cast<size_t>(count) + 1, sizeof *names));
+  if (names == nullptr) return 0;
+  find_files(names, skip, count, dir, 3, pattern);
+  for (char** name = names; *name != nullptr; ++name) {
+    take_in_file(full_path(compose_name(32, *name, {dir})));
+    free(*name);
+  }
+  free(names);
+  return count;
+}
+
+}  // namespace
+
 void expand_argument(const char* argument) {
   char* dir = text_copy(compose_name(68, argument));
   char* pattern = text_copy(compose_name(16, argument));
-  char** names = nullptr;
-  int count = 0;
-  if (dir != nullptr && pattern != nullptr) count = find_files(nullptr, 0, 32767, dir, 3, pattern);
-  if (count > 0) names = static_cast<char**>(calloc(static_cast<size_t>(count) + 1, sizeof *names));
-  if (names != nullptr) {
-    find_files(names, 0, count, dir, 3, pattern);
-    for (char** name = names; *name != nullptr; ++name) {
-      take_in_file(full_path(compose_name(32, *name, {dir})));
-      free(*name);
-    }
+  // A count stops at 32,000 names; a pattern that matches more is taken in by the
+  // next 32,000 after those, and so on, so that no match is left out unsaid.
+  if (dir != nullptr && pattern != nullptr) {
+    int skip = 0, count;
+    while ((count = take_in_matches(dir, pattern, skip)) >= FIND_COUNT_LIMIT) skip += count;
   }
-  free(names);
   free(dir);
   free(pattern);
 }

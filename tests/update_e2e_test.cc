@@ -236,6 +236,21 @@ TEST(Update, AllFilesPatternMatchesTheDirectoryEntriesToo) {
   EXPECT_TRUE(stray_files().empty());
 }
 
+TEST(Update, APatternMatchingMoreThanOneCountTakesInEveryFile) {
+  ScratchDirectory dir;
+  // One count of a search stops at 32,000 names; the pattern matches more.
+  const int files = 32005;
+  for (int i = 0; i < files; ++i) dir.write("f" + std::to_string(100000 + i) + ".dat", "\x14");
+  VarcRun run = update({"*.DAT"});
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(0, run.status);
+  ParsedLibrary lib = parse_library(dir.read("app.ilf"));
+  ASSERT_TRUE(lib.ok);
+  ASSERT_EQ(static_cast<size_t>(files), lib.entries.size());
+  EXPECT_EQ("f100000.dat", lib.entries.front().name);
+  EXPECT_EQ("f132004.dat", lib.entries.back().name);
+}
+
 TEST(Update, UnreadableLibraryIsNotReplacedByANewOne) {
   ScratchDirectory dir;
   std::string library = sound_library({{"old.prg", "old", 9, 0x14}});
