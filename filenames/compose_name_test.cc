@@ -18,7 +18,7 @@ const Composition COMPOSITIONS[] = {
     {12, "APP", {"ilf"}, "APP.ilf"},
     {12, "C:\\LIBS\\APP.LIB", {"ilf"}, "C:\\LIBS\\APP.LIB"},
     {12, "LONGLIBRARY", {"ilf"}, "LONGLIBR.ilf"},
-    {12, "APP.", {"ilf"}, "APP."},                // empty extension is present
+    {12, "APP.", {"ilf"}, "APP."},                  // empty extension is present
     {12, "C:\\LIBS\\", {"ilf"}, "C:\\LIBS\\.ilf"},  // no name, default extension
     {12, "OLD.DIR\\APP", {"ilf"}, "OLD.DIR\\APP.ilf"},
     {16, "C:\\SRC\\MAINPROG.PRG", {}, "MAINPROG.PRG"},

@@ -179,36 +179,33 @@ TEST(Update, WrongMagicLeavesTheLibraryAndOnlyOpensTheFiles) {
   EXPECT_TRUE(stray_files().empty());
 }
 
+// A source that changes between its intake and the write-out: grown, or gone. The
+// listing line of a member taken in is printed whatever happens to its data.
 TEST(Update, SourceChangedBetweenIntakeAndWriteOut) {
-  ScratchDirectory dir;
-  std::string library = sound_library({{"old.prg", "old", 9, 0x14}});
-  dir.write("app.ilf", library);
-  dir.write("src.prg", "A=1\n");
-  Environment env = FIXED;
-  env.push_back("VARC_HOOK=after-intake");
-  env.push_back("VARC_HOOK_COMMAND=printf 'B=2\\n' >> src.prg");
-  VarcRun run = run_varc_faults({"u", "app", "src.prg"}, env);
-  EXPECT_EQ("varc: file synchronization error " + dos_cwd() + "\\SRC.PRG\n" + NOT_ALTERED, run.err);
-  EXPECT_EQ(1, run.status);
-  EXPECT_EQ(library, dir.read("app.ilf"));
-  EXPECT_TRUE(stray_files().empty());
-}
-
-TEST(Update, SourceRemovedBetweenIntakeAndWriteOut) {
-  ScratchDirectory dir;
-  std::string library = sound_library({{"old.prg", "old", 9, 0x14}});
-  dir.write("app.ilf", library);
-  dir.write("src.prg", "A=1\n");
-  Environment env = FIXED;
-  env.push_back("VARC_HOOK=after-intake");
-  env.push_back("VARC_HOOK_COMMAND=rm src.prg");
-  VarcRun run = run_varc_faults({"u", "app", "src.prg"}, env);
-  EXPECT_EQ("varc: cannot open " + dos_cwd() + "\\SRC.PRG\n" + NOT_ALTERED, run.err);
-  // The listing line of a member taken in is printed whatever happened to its data.
-  EXPECT_EQ(banner_text() + listing_line(13, WHEN, "src.prg"), run.out);
-  EXPECT_EQ(1, run.status);
-  EXPECT_EQ(library, dir.read("app.ilf"));
-  EXPECT_TRUE(stray_files().empty());
+  struct Change {
+    const char* command;     // run by the test build's hook after the intake
+    const char* diagnostic;  // about the source's path
+  };
+  const Change changes[] = {
+      {"printf 'B=2\\n' >> src.prg", "varc: file synchronization error "},
+      {"rm src.prg", "varc: cannot open "},
+  };
+  for (const Change& change : changes) {
+    ScratchDirectory dir;
+    std::string library = sound_library({{"old.prg", "old", 9, 0x14}});
+    dir.write("app.ilf", library);
+    dir.write("src.prg", "A=1\n");
+    Environment env = FIXED;
+    env.push_back("VARC_HOOK=after-intake");
+    env.push_back(std::string("VARC_HOOK_COMMAND=") + change.command);
+    VarcRun run = run_varc_faults({"u", "app", "src.prg"}, env);
+    EXPECT_EQ(change.diagnostic + dos_cwd() + "\\SRC.PRG\n" + NOT_ALTERED, run.err)
+        << change.command;
+    EXPECT_EQ(banner_text() + listing_line(13, WHEN, "src.prg"), run.out) << change.command;
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(library, dir.read("app.ilf"));
+    EXPECT_TRUE(stray_files().empty());
+  }
 }
 
 TEST(Update, ReproducibleWithSourceDateEpoch) {
