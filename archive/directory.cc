@@ -5,41 +5,39 @@
 #include <cstring>
 
 #include "common/chars.h"
+#include "common/diagnostics.h"
 #include "common/text_copy.h"
-#include "driver/report.h"
 #include "filenames/compose_name.h"
 
 namespace {
 
-// The count field is 16 bits wide: a directory holds at most this many members.
-constexpr unsigned MAX_MEMBERS = 65535;
-
 // The member of the fresh member's name, or null. A library's directory is stored
 // in name order, so while it loads each name is greater than every one before it:
 // compared with the greatest member first, such a name needs no search.
-Member* member_named_like(const Member* fresh) {
-  const Member* greatest = member_tree.root;
+Member* member_named_like(const MemberTree& tree, const Member* fresh) {
+  const Member* greatest = tree.root;
   if (greatest == nullptr) return nullptr;
   while (greatest->right != nullptr) greatest = greatest->right;
   if (compare_members(fresh, greatest) > 0) return nullptr;
-  return tree_find(fresh, member_tree.root, compare_members);
+  return tree_find(fresh, tree.root, compare_members);
 }
 
 // Drops a loaded member of the new member's name, or refuses the new one (null after
 // the report). Returns the new member otherwise.
-Member* make_room_for(Member* fresh, const char* path) {
-  Member* existing = member_named_like(fresh);
+Member* make_room_for(Run& run, Member* fresh, const char* path) {
+  MemberTree& tree = run.members;
+  Member* existing = member_named_like(tree, fresh);
   if (existing != nullptr && existing->from_file == 1) {
-    report(MSG_DUPLICATE_NAME, fresh->entry.name);
+    report(run.diagnostics, MSG_DUPLICATE_NAME, fresh->entry.name);
     free(fresh);
     return nullptr;
   }
   if (existing != nullptr) {
-    tree_remove(existing, &member_tree.root, compare_members);
-    --member_tree.member_count;
+    tree_remove(existing, &tree.root, compare_members);
+    --tree.member_count;
     free_member(existing);
-  } else if (member_tree.member_count >= MAX_MEMBERS) {
-    report(MSG_TOO_MANY_MEMBERS, path);
+  } else if (tree.member_count >= MAX_MEMBERS) {
+    report(run.diagnostics, MSG_TOO_MANY_MEMBERS, path);
     free(fresh);
     return nullptr;
   }
@@ -67,23 +65,23 @@ char* member_name_of(const char* path, char out[MEMBER_NAME_SIZE]) {
     copy_max(out, path, MEMBER_NAME_SIZE - 1);
   } else {
     char composed[NAME_BUFFER_SIZE];
-    compose_name_into(composed, 16, path);
+    compose_name_into(composed, COMPOSE_MEMBER_NAME, path);
     copy_max(out, composed, MEMBER_NAME_SIZE - 1);
   }
   for (char* p = out; *p != '\0'; ++p) *p = static_cast<char>(char_lower(char_of(*p)));
   return out;
 }
 
-Member* add_member(const char* path, uint16_t type, int32_t time, int32_t size, uint16_t from_file,
-                   int32_t old_offset) {
+Member* add_member(Run& run, const char* path, uint16_t type, int32_t time, int32_t size,
+                   uint16_t from_file, int32_t old_offset) {
   Member* fresh = static_cast<Member*>(calloc(1, sizeof(Member)));
   if (fresh == nullptr) {
-    report(MSG_NO_MEMORY, nullptr);
+    report(run.diagnostics, MSG_NO_MEMORY, nullptr);
     return nullptr;
   }
   member_name_of(path, fresh->entry.name);
   fresh->entry.type = type;
-  if (make_room_for(fresh, path) == nullptr) return nullptr;
+  if (make_room_for(run, fresh, path) == nullptr) return nullptr;
   fresh->from_file = from_file;
   fresh->old_offset = old_offset;
   fresh->entry.size = size;
@@ -91,19 +89,19 @@ Member* add_member(const char* path, uint16_t type, int32_t time, int32_t size, 
   fresh->source_path = text_copy(path);
   if (fresh->source_path == nullptr) {
     free(fresh);
-    report(MSG_NO_MEMORY, nullptr);
+    report(run.diagnostics, MSG_NO_MEMORY, nullptr);
     return nullptr;
   }
-  tree_insert(fresh, &member_tree.root, compare_members);
-  ++member_tree.member_count;
+  tree_insert(fresh, &run.members.root, compare_members);
+  ++run.members.member_count;
   return fresh;
 }
 
-void load_directory(const char* library_path, Stream* stream) {
+void load_directory(Run& run, const char* library_path, Stream* stream) {
   unsigned char bytes[DIR_ENTRY_SIZE];
   if (stream_read(stream, bytes, 2) != 2) return;
   if (decode_word(bytes) != LIBRARY_MAGIC) {
-    report(MSG_INVALID_FORMAT, library_path);
+    report(run.diagnostics, MSG_INVALID_FORMAT, library_path);
     return;
   }
   if (stream_read(stream, bytes, 2) != 2) return;
@@ -115,15 +113,6 @@ void load_directory(const char* library_path, Stream* stream) {
     char stored[MEMBER_NAME_SIZE + 1];
     memcpy(stored, entry.name, MEMBER_NAME_SIZE);
     stored[MEMBER_NAME_SIZE] = '\0';
-    add_member(stored, entry.type, entry.time, entry.size, 0, entry.offset);
+    add_member(run, stored, entry.type, entry.time, entry.size, 0, entry.offset);
   }
-}
-
-void discard_directory() {
-  while (member_tree.root != nullptr) {
-    Member* member = member_tree.root;
-    tree_remove(member, &member_tree.root, compare_members);
-    free_member(member);
-  }
-  member_tree.member_count = 0;
 }

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-#include "archive/library_format.h"
 #include "archive/member_tree.h"
+#include "archive/run.h"
+#include "common/library_format.h"
 #include "platform/dos_files.h"
 
 // Reduces a path or a stored name to a member name: drive and directory dropped, the
@@ -15,18 +16,14 @@
 char* member_name_of(const char* path, char out[MEMBER_NAME_SIZE]);
 
 // Loads the directory of the library open on `stream` (positioned at its start) into
-// member_tree. A library that ends early loads as far as it goes, silently; a wrong
+// the run's member tree. A library that ends early loads as far as it goes, silently; a wrong
 // magic word is reported with `library_path`. Whether the stream had a read error is
 // for the caller to check.
-void load_directory(const char* library_path, Stream* stream);
+void load_directory(Run& run, const char* library_path, Stream* stream);
 
-// Enters a member named after `path` into member_tree and returns it, or returns null
+// Enters a member named after `path` into the run's member tree and returns it, or returns null
 // after reporting why it was refused: no memory, a second member of that name from a
 // file in this run, or a member that would be the 65,536th. A loaded member of the
 // same name is replaced and freed.
-Member* add_member(const char* path, uint16_t type, int32_t time, int32_t size, uint16_t from_file,
-                   int32_t old_offset);
-
-// Removes and frees every member, leaving member_tree empty. For tests and tools that
-// need a fresh directory; the rewrite cycle empties the tree its own way.
-void discard_directory();
+Member* add_member(Run& run, const char* path, uint16_t type, int32_t time, int32_t size,
+                   uint16_t from_file, int32_t old_offset);

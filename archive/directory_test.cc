@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/report.h"
+#include "common/diagnostics.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
 
@@ -64,19 +64,21 @@ TEST(MemberNameOf, AnyLengthFitsFourteenBytes) {
 class Directory : public testing::Test {
  protected:
   void SetUp() override {
-    discard_directory();
+    discard_members(run_.members);
     testing::internal::CaptureStderr();
-    errors_before_ = error_count;
+    errors_before_ = run_.diagnostics.error_count;
   }
   void TearDown() override {
     if (!stderr_taken_) testing::internal::GetCapturedStderr();
-    discard_directory();
+    discard_members(run_.members);
   }
   std::string diagnostics() {
     stderr_taken_ = true;
     return testing::internal::GetCapturedStderr();
   }
-  unsigned new_errors() const { return error_count - errors_before_; }
+  ::Run run_;  // "::": a fixture has a Run() of its own
+
+  unsigned new_errors() const { return run_.diagnostics.error_count - errors_before_; }
 
   // Loads the library `bytes` from a file.
   void load(const std::string& bytes) {
@@ -84,15 +86,15 @@ class Directory : public testing::Test {
     dir.write("lib.ilf", bytes);
     Stream* stream = stream_open_read("lib.ilf");
     ASSERT_NE(nullptr, stream);
-    load_directory("lib.ilf", stream);
+    load_directory(run_, "lib.ilf", stream);
     EXPECT_EQ(0, stream_error(stream));
     stream_close(stream);
   }
 
   // The members in name order, as "name size offset" texts.
-  static std::vector<std::string> members() {
+  std::vector<std::string> members() const {
     std::vector<std::string> out;
-    walk(member_tree.root, out);
+    walk(run_.members.root, out);
     return out;
   }
 
@@ -145,8 +147,8 @@ TEST_F(Directory, DamagedLibrariesLoadAsFarAsTheyGo) {
   for (const Case& c : cases) {
     load(c.bytes);
     EXPECT_EQ(c.members, members()) << c.what;
-    EXPECT_EQ(c.members.size(), member_tree.member_count) << c.what;
-    discard_directory();
+    EXPECT_EQ(c.members.size(), run_.members.member_count) << c.what;
+    discard_members(run_.members);
   }
   EXPECT_EQ("", diagnostics());
   EXPECT_EQ(0u, new_errors());
@@ -157,8 +159,8 @@ TEST_F(Directory, WrongMagicIsReportedAndLoadsNothing) {
        {std::string("\x17\xFE") + le16(1) + entry_bytes({"a", 0, 0, 0, 0}),
         std::string("PK\x03\x04"), std::string("\xFE\x18")}) {
     load(bytes);
-    EXPECT_EQ(nullptr, member_tree.root);
-    EXPECT_EQ(0, member_tree.member_count);
+    EXPECT_EQ(nullptr, run_.members.root);
+    EXPECT_EQ(0, run_.members.member_count);
   }
   EXPECT_EQ(
       "varc: invalid library format on lib.ilf\n"
@@ -173,10 +175,10 @@ TEST_F(Directory, LaterEntryOfTheSameReducedNameWins) {
                          {"a.prg", 0, 0, 0, 0},
                          {"C:\\X\\prog.prgx", 0x14, 22, 200, 2}}));
   EXPECT_EQ((std::vector<std::string>{"a.prg 0 0", "prog.prg 2 200"}), members());
-  EXPECT_EQ(2, member_tree.member_count);
+  EXPECT_EQ(2, run_.members.member_count);
   Member key = {};
   strcpy(key.entry.name, "prog.prg");
-  const Member* prog = tree_find(&key, member_tree.root, compare_members);
+  const Member* prog = tree_find(&key, run_.members.root, compare_members);
   ASSERT_NE(nullptr, prog);
   EXPECT_EQ(0x14, prog->entry.type);
   EXPECT_EQ(22, prog->entry.time);
@@ -189,29 +191,29 @@ TEST_F(Directory, LaterEntryOfTheSameReducedNameWins) {
 TEST_F(Directory, LoadedMemberOfAnyPlaceInTheOrderIsReplaced) {
   const char* loaded[] = {"b.prg", "d.prg", "f.prg"};
   for (const char* name : {"a.prg", "b.prg", "c.prg", "d.prg", "f.prg", "g.prg"}) {
-    discard_directory();
-    for (const char* first : loaded) add_member(first, 0x14, 1, 10, 0, 100);
-    Member* added = add_member(name, 0x16, 2, 20, 0, 200);
+    discard_members(run_.members);
+    for (const char* first : loaded) add_member(run_, first, 0x14, 1, 10, 0, 100);
+    Member* added = add_member(run_, name, 0x16, 2, 20, 0, 200);
     ASSERT_NE(nullptr, added) << name;
     bool replaces =
         strcmp(name, "b.prg") == 0 || strcmp(name, "d.prg") == 0 || strcmp(name, "f.prg") == 0;
-    EXPECT_EQ(replaces ? 3 : 4, member_tree.member_count) << name;
+    EXPECT_EQ(replaces ? 3 : 4, run_.members.member_count) << name;
     Member key = {};
     strcpy(key.entry.name, name);
-    EXPECT_EQ(added, tree_find(&key, member_tree.root, compare_members)) << name;
+    EXPECT_EQ(added, tree_find(&key, run_.members.root, compare_members)) << name;
   }
   EXPECT_EQ("", diagnostics());
 }
 
 TEST_F(Directory, AddMemberReplacesLoadedAndRefusesDuplicatesFromFiles) {
-  Member* loaded = add_member("PROG.PRG", 0x7E, 5, 10, 0, 300);
+  Member* loaded = add_member(run_, "PROG.PRG", 0x7E, 5, 10, 0, 300);
   ASSERT_NE(nullptr, loaded);
   EXPECT_STREQ("PROG.PRG", loaded->source_path);
   EXPECT_EQ(300, loaded->old_offset);
-  Member* from_file = add_member("C:\\SRC\\PROG.PRG", 0, 7, 20, 1, 0);
+  Member* from_file = add_member(run_, "C:\\SRC\\PROG.PRG", 0, 7, 20, 1, 0);
   ASSERT_NE(nullptr, from_file);
-  EXPECT_EQ(1, member_tree.member_count);
-  EXPECT_EQ(from_file, member_tree.root);
+  EXPECT_EQ(1, run_.members.member_count);
+  EXPECT_EQ(from_file, run_.members.root);
   EXPECT_STREQ("prog.prg", from_file->entry.name);
   EXPECT_STREQ("C:\\SRC\\PROG.PRG", from_file->source_path);
   EXPECT_EQ(1, from_file->from_file);
@@ -222,10 +224,10 @@ TEST_F(Directory, AddMemberReplacesLoadedAndRefusesDuplicatesFromFiles) {
   EXPECT_EQ(0, from_file->old_offset);
   EXPECT_EQ(0u, new_errors());
 
-  EXPECT_EQ(nullptr, add_member("D:\\OTHER\\Prog.Prg", 0x14, 9, 30, 1, 0));
-  EXPECT_EQ(nullptr, add_member("prog.prg", 0x14, 9, 30, 0, 40));
-  EXPECT_EQ(1, member_tree.member_count);
-  EXPECT_EQ(from_file, member_tree.root);
+  EXPECT_EQ(nullptr, add_member(run_, "D:\\OTHER\\Prog.Prg", 0x14, 9, 30, 1, 0));
+  EXPECT_EQ(nullptr, add_member(run_, "prog.prg", 0x14, 9, 30, 0, 40));
+  EXPECT_EQ(1, run_.members.member_count);
+  EXPECT_EQ(from_file, run_.members.root);
   EXPECT_EQ(20, from_file->entry.size);
   EXPECT_EQ("varc: duplicate name prog.prg\nvarc: duplicate name prog.prg\n", diagnostics());
   EXPECT_EQ(2u, new_errors());
@@ -237,19 +239,19 @@ TEST_F(Directory, TheSixtyFiveThousandFiveHundredThirtySixthMemberIsRefused) {
   char name[16];
   for (unsigned i = 0; i < 65535; ++i) {
     snprintf(name, sizeof name, "m%05u.prg", i);
-    ASSERT_NE(nullptr, add_member(name, 0, 0, 0, 0, 0));
+    ASSERT_NE(nullptr, add_member(run_, name, 0, 0, 0, 0, 0));
   }
-  EXPECT_EQ(65535, member_tree.member_count);
-  EXPECT_EQ(nullptr, add_member("C:\\SRC\\NEW.PRG", 0, 0, 1, 1, 0));
-  EXPECT_EQ(65535, member_tree.member_count);
-  Member* replacement = add_member("C:\\SRC\\M00042.PRG", 0, 0, 2, 1, 0);
+  EXPECT_EQ(65535, run_.members.member_count);
+  EXPECT_EQ(nullptr, add_member(run_, "C:\\SRC\\NEW.PRG", 0, 0, 1, 1, 0));
+  EXPECT_EQ(65535, run_.members.member_count);
+  Member* replacement = add_member(run_, "C:\\SRC\\M00042.PRG", 0, 0, 2, 1, 0);
   ASSERT_NE(nullptr, replacement);
-  EXPECT_EQ(65535, member_tree.member_count);
-  Member* reloaded = add_member("m65534.prg", 0x7E, 0, 3, 0, 9);
+  EXPECT_EQ(65535, run_.members.member_count);
+  Member* reloaded = add_member(run_, "m65534.prg", 0x7E, 0, 3, 0, 9);
   ASSERT_NE(nullptr, reloaded);
-  EXPECT_EQ(65535, member_tree.member_count);
-  EXPECT_EQ(nullptr, add_member("M00042.PRG", 0, 0, 4, 1, 0));
-  EXPECT_EQ(replacement, tree_find(replacement, member_tree.root, compare_members));
+  EXPECT_EQ(65535, run_.members.member_count);
+  EXPECT_EQ(nullptr, add_member(run_, "M00042.PRG", 0, 0, 4, 1, 0));
+  EXPECT_EQ(replacement, tree_find(replacement, run_.members.root, compare_members));
   EXPECT_EQ(
       "varc: too many members - C:\\SRC\\NEW.PRG\n"
       "varc: duplicate name m00042.prg\n",
@@ -257,16 +259,16 @@ TEST_F(Directory, TheSixtyFiveThousandFiveHundredThirtySixthMemberIsRefused) {
   EXPECT_EQ(2u, new_errors());
   Member key = {};
   strcpy(key.entry.name, "new.prg");
-  EXPECT_EQ(nullptr, tree_find(&key, member_tree.root, compare_members));
+  EXPECT_EQ(nullptr, tree_find(&key, run_.members.root, compare_members));
 }
 
 TEST_F(Directory, DiscardEmptiesTheTree) {
-  add_member("a", 0, 0, 0, 0, 0);
-  add_member("b", 0, 0, 0, 1, 0);
-  discard_directory();
-  EXPECT_EQ(nullptr, member_tree.root);
-  EXPECT_EQ(0, member_tree.member_count);
-  EXPECT_NE(nullptr, add_member("a", 0, 0, 0, 1, 0));  // no duplicate left behind
+  add_member(run_, "a", 0, 0, 0, 0, 0);
+  add_member(run_, "b", 0, 0, 0, 1, 0);
+  discard_members(run_.members);
+  EXPECT_EQ(nullptr, run_.members.root);
+  EXPECT_EQ(0, run_.members.member_count);
+  EXPECT_NE(nullptr, add_member(run_, "a", 0, 0, 0, 1, 0));  // no duplicate left behind
   EXPECT_EQ("", diagnostics());
 }
 

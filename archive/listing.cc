@@ -3,10 +3,11 @@
 #include "archive/listing.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "archive/directory.h"
-#include "driver/report.h"
+#include "common/diagnostics.h"
 
 namespace {
 
@@ -53,38 +54,38 @@ int format_listing_line(const Member& member, const TimeZone& zone, char out[LIS
   return put_listing_line(member, time_text, out);
 }
 
-void list_member(const Member* member) {
-  // The members that one run took in share their time, so most lines of a listing
-  // can reuse the time text of the line before.
-  static bool recent_made = false;
-  static int32_t recent_time = 0;
-  static char recent_text[TIME_TEXT_LENGTH + 1];
-  if (!recent_made || recent_time != member->entry.time) {
-    format_time_text(member->entry.time, run_time_zone(), recent_text);
-    recent_made = true;
-    recent_time = member->entry.time;
+void list_member(Run& run, const Member* member) {
+  ListingTime& listing = run.listing;
+  if (!listing.zone_read) {
+    listing.zone = parse_time_zone(getenv("TZ"));
+    listing.zone_read = true;
+  }
+  if (!listing.text_made || listing.time != member->entry.time) {
+    format_time_text(member->entry.time, listing.zone, listing.text);
+    listing.text_made = true;
+    listing.time = member->entry.time;
   }
   char line[LISTING_LINE_SIZE];
-  int length = put_listing_line(*member, recent_text, line);
+  int length = put_listing_line(*member, listing.text, line);
   fwrite(line, 1, static_cast<size_t>(length), stdout);
 }
 
-void list_all(Member* const* link) {
+void list_all(Run& run, Member* const* link) {
   const Member* member = *link;
   if (member == nullptr) return;
-  list_all(&member->left);
-  list_member(member);
-  list_all(&member->right);
+  list_all(run, &member->left);
+  list_member(run, member);
+  list_all(run, &member->right);
 }
 
-void list_named(char** names) {
+void list_named(Run& run, char** names) {
   Member key = {};
   for (char** name = names; *name != nullptr; ++name) {
     member_name_of(*name, key.entry.name);
-    const Member* found = tree_find(&key, member_tree.root, compare_members);
+    const Member* found = tree_find(&key, run.members.root, compare_members);
     if (found != nullptr)
-      list_member(found);
+      list_member(run, found);
     else
-      report(MSG_NOT_IN_LIBRARY, key.entry.name);
+      report(run.diagnostics, MSG_NOT_IN_LIBRARY, key.entry.name);
   }
 }

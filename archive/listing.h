@@ -6,6 +6,7 @@
 #pragma once
 
 #include "archive/member_tree.h"
+#include "archive/run.h"
 #include "archive/time_text.h"
 
 // Room for the longest line: an 11-character size, 2 + 24 + 2 characters, the 14 name
@@ -17,13 +18,13 @@ constexpr int LISTING_LINE_SIZE = 56;
 int format_listing_line(const Member& member, const TimeZone& zone, char out[LISTING_LINE_SIZE]);
 
 // Prints the member's listing line on the standard output, in the zone of the run.
-void list_member(const Member* member);
+void list_member(Run& run, const Member* member);
 
 // Prints the listing line of every member of the subtree held by `link`, in
 // ascending name order.
-void list_all(Member* const* link);
+void list_all(Run& run, Member* const* link);
 
 // Prints the listing line of each named member (a null-terminated list of
 // command-line names, reduced to member names), in the order given; a name that is
 // not a member is reported, and the rest are still listed.
-void list_named(char** names);
+void list_named(Run& run, char** names);

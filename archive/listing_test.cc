@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "archive/directory.h"
-#include "driver/report.h"
+#include "common/diagnostics.h"
 
 namespace {
 
@@ -52,52 +53,53 @@ TEST(ListingLine, NameWithoutTerminatorStopsAtItsField) {
             line_of(INT32_MIN, name, MEMBER_NAME_SIZE));
 }
 
-std::string line_in_run_zone(const char* name) {
-  Member key = {};
-  strcpy(key.entry.name, name);
-  const Member* member = tree_find(&key, member_tree.root, compare_members);
-  EXPECT_NE(nullptr, member) << name;
-  if (member == nullptr) return "";
-  char out[LISTING_LINE_SIZE];
-  format_listing_line(*member, run_time_zone(), out);
-  return out;
-}
-
 class Listing : public testing::Test {
  protected:
   void SetUp() override {
-    discard_directory();
     for (const char* name : {"b.prg", "a_b.prg", "A.PRG", "10.prg", "9.prg", "\xE9t\xE9.prg"})
-      add_member(name, 0, MARCH_5_1988, static_cast<int32_t>(strlen(name)), 0, 0);
+      add_member(run_, name, 0, MARCH_5_1988, static_cast<int32_t>(strlen(name)), 0, 0);
   }
-  void TearDown() override { discard_directory(); }
+
+  // The line of the member `name` in the zone that TZ gives.
+  std::string line_in_run_zone(const char* name) {
+    Member key = {};
+    strcpy(key.entry.name, name);
+    const Member* member = tree_find(&key, run_.members.root, compare_members);
+    EXPECT_NE(nullptr, member) << name;
+    if (member == nullptr) return "";
+    char out[LISTING_LINE_SIZE];
+    format_listing_line(*member, parse_time_zone(getenv("TZ")), out);
+    return out;
+  }
+
+  ::Run run_;  // "::": a fixture has a Run() of its own
 };
 
 TEST_F(Listing, AllMembersInAscendingByteOrder) {
   testing::internal::CaptureStdout();
-  list_all(&member_tree.root);
+  list_all(run_, &run_.members.root);
   std::string expected;
   for (const char* name : {"10.prg", "9.prg", "a.prg", "a_b.prg", "b.prg", "\xE9t\xE9.prg"})
     expected += line_in_run_zone(name);
   EXPECT_EQ(expected, testing::internal::GetCapturedStdout());
   Member* empty = nullptr;
   testing::internal::CaptureStdout();
-  list_all(&empty);
+  list_all(run_, &empty);
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
 }
 
 TEST_F(Listing, NamedMembersInTheOrderGivenAndMissingOnesReported) {
   char a[] = "C:\\SRC\\A.PRG", b[] = "b.prg", missing[] = "SUB\\NoSuch.Program", again[] = "B.PRG";
   char* names[] = {b, missing, a, again, nullptr};
-  unsigned errors_before = error_count;
+  unsigned errors_before = run_.diagnostics.error_count;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  list_named(names);
+  list_named(run_, names);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(line_in_run_zone("b.prg") + line_in_run_zone("a.prg") + line_in_run_zone("b.prg"),
             testing::internal::GetCapturedStdout());
   EXPECT_EQ("varc: nosuch.pro not in library\n", err);
-  EXPECT_EQ(errors_before + 1, error_count);
+  EXPECT_EQ(errors_before + 1, run_.diagnostics.error_count);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-MemberTree member_tree = {nullptr, 0};
-
 namespace {
 
 constexpr uint64_t LOW_BITS = 0x0101010101010101u;
@@ -206,4 +204,13 @@ void free_member(Member* member) {
   if (member == nullptr) return;
   free(member->source_path);
   free(member);
+}
+
+void discard_members(MemberTree& tree) {
+  while (tree.root != nullptr) {
+    Member* member = tree.root;
+    tree_remove(member, &tree.root, compare_members);
+    free_member(member);
+  }
+  tree.member_count = 0;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "archive/library_format.h"
+#include "common/library_format.h"
 
 struct Member {
   Member* left;        // smaller names
@@ -21,9 +21,6 @@ struct MemberTree {
   Member* root;
   uint16_t member_count;
 };
-
-// The one member directory of a run.
-extern MemberTree member_tree;
 
 // An ordering of members: negative, zero or positive.
 using MemberCompare = int (*)(const Member* a, const Member* b);
@@ -59,3 +56,6 @@ int rebalance_right(int after_removal, Member** link);
 
 // Frees a member that is no longer in the tree, with its source_path. Null is fine.
 void free_member(Member* member);
+
+// Removes and frees every member, leaving the tree empty.
+void discard_members(MemberTree& tree);

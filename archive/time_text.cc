@@ -109,11 +109,6 @@ TimeZone parse_time_zone(const char* tz) {
   return zone;
 }
 
-const TimeZone& run_time_zone() {
-  static const TimeZone zone = parse_time_zone(getenv("TZ"));
-  return zone;
-}
-
 int64_t local_time_of(int32_t time, const TimeZone& zone) {
   int64_t hours = zone.hours_west;
   if (hours > MAX_ZONE_HOURS) hours = MAX_ZONE_HOURS;

@@ -27,9 +27,6 @@ constexpr int32_t MAX_ZONE_HOURS = 596523;
 // daylight-saving zone.
 TimeZone parse_time_zone(const char* tz);
 
-// The zone of this run, from the environment variable TZ, read once at the first call.
-const TimeZone& run_time_zone();
-
 // Seconds since 1970 in local time: `time` shifted by the zone's offset, and one hour
 // more while daylight-saving time is in effect.
 int64_t local_time_of(int32_t time, const TimeZone& zone);

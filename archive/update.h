@@ -3,18 +3,15 @@
 // will become enters the member tree; then the rewrite cycle writes the new library.
 #pragma once
 
+#include "archive/run.h"
+
 // The `u` command. `names` holds file names or DOS patterns (* and ?), with or
 // without drive and directory, and ends with a null entry.
-void update_command(const char* library_path, char** names);
+void update_command(Run& run, const char* library_path, char** names);
 
 // Takes in every file that one argument matches, in the directory's own order.
-void expand_argument(const char* argument);
+void expand_argument(Run& run, const char* argument);
 
 // Takes in one file, given by its absolute path: classifies it, measures the member it
 // will become and enters it with add_member.
-void take_in_file(const char* path);
-
-// Forgets what the run read from SOURCE_DATE_EPOCH, so that the next intake reads it
-// again. A process runs one command; tools that run several in one process (the fuzz
-// targets) call this between them.
-void forget_source_date_epoch();
+void take_in_file(Run& run, const char* path);

@@ -1,42 +1,44 @@
 // The library writer and the `d` command.
 //
 // A library is never changed in place. `d` and `u` load its directory, change the
-// member tree, write a complete new library into the work file, and let the work file
-// take the library's place only when no diagnostic was counted in the whole run. The
-// work file is written strictly front to back: header, directory, member data.
+// member tree, write a complete new library into the run's work file, and let the
+// work file take the library's place only when no diagnostic was counted in the whole
+// run (rewrite/work_file.h). The work file is written strictly front to back: header,
+// directory, member data.
 #pragma once
 
 #include <cstdint>
 
 #include "archive/member_tree.h"
+#include "archive/run.h"
 #include "platform/dos_files.h"
 
-// Writes the new library from the member tree into `work` and empties the tree.
+// Writes the new library from the run's member tree into `work` and empties the tree.
 // `old` is the old library open for reading, or null when there is none. Header and
-// directory are written only while error_count is 0.
-void write_library(Stream* old, Stream* work);
+// directory are written only while no diagnostic has been counted.
+void write_library(Run& run, Stream* old, Stream* work);
 
 // In-order walk that gives each member its new offset from the running `position`
-// (reckoned in 32 bits) and writes its entry while error_count is 0.
-void write_directory(Stream* work, Member* const* link, int32_t& position);
+// (reckoned in 32 bits) and writes its entry while no diagnostic has been counted.
+void write_directory(Run& run, Stream* work, Member* const* link, int32_t& position);
 
 // In-order walk that writes each member's data: copied from the old library, copied
 // from its file, or compiled from its source. Prints the listing line of every member
 // taken in from a file, whatever happened.
-void write_member_data(Stream* old, Stream* work, Member* const* link);
+void write_member_data(Run& run, Stream* old, Stream* work, Member* const* link);
 
 // Removes the members named by command-line arguments from the member tree.
-void delete_members(char** names);
+void delete_members(Run& run, char** names);
 
 // The `d` command.
-void delete_command(const char* library_path, char** names);
+void delete_command(Run& run, const char* library_path, char** names);
 
-// The end of the rewrite cycle that `d` and `u` share: writes the new library, closes
-// both streams (the work file flushed to stable storage first, with the old library's
-// permission bits), and lets the work file replace the library in one step when no
-// diagnostic was counted; otherwise removes it and says the library was not altered.
-// `library` may be null (a `u` that creates the library).
-void finish_rewrite(const char* library_path, Stream* library, Stream* work, const char* work_path);
+// The end of the rewrite cycle that `d` and `u` share: writes the new library into the
+// run's work file, closes the old library (a read error on it counted), and lets the
+// rewrite module finish: the work file replaces the library when no diagnostic was
+// counted, and is removed otherwise. `library` may be null (a `u` that creates the
+// library).
+void finish_rewrite(Run& run, const char* library_path, Stream* library);
 
 // The seed of a compiled member: the characters of its source path, each taken as a
 // signed 8-bit value, added up in 16 bits with wrap-around.

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "archive/directory.h"
-#include "archive/library_format.h"
 #include "archive/listing.h"
 #include "archive/read_commands.h"
+#include "archive/run.h"
 #include "archive/update.h"
 #include "archive/writer.h"
+#include "common/library_format.h"
 #include "compiler/keywords.h"
-#include "driver/report.h"
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
 
@@ -99,8 +99,9 @@ void enter_directory(const std::string& path) {
   forget_listings();
 }
 
-void check_no_diagnostic(benchmark::State& state) {
-  if (error_count != 0) state.SkipWithError("a diagnostic was reported");
+// Every iteration is a run of its own, with a fresh run value; their diagnostics add up.
+void check_no_diagnostic(benchmark::State& state, unsigned diagnostics) {
+  if (diagnostics != 0) state.SkipWithError("a diagnostic was reported");
 }
 
 // Each name as the shell passes it goes through expand_argument: the search of the
@@ -109,16 +110,19 @@ void check_no_diagnostic(benchmark::State& state) {
 void BM_TakeInNames(benchmark::State& state) {
   const NameDirectory& dir = name_directory(static_cast<int>(state.range(0)));
   enter_directory(dir.path);
+  unsigned diagnostics = 0;
   for (auto _ : state) {
     forget_listings();
-    for (const std::string& name : dir.names) expand_argument(name.c_str());
+    Run run;
+    for (const std::string& name : dir.names) expand_argument(run, name.c_str());
     state.PauseTiming();
-    if (member_tree.member_count != static_cast<int>(dir.names.size()))
+    if (run.members.member_count != static_cast<int>(dir.names.size()))
       state.SkipWithError("names lost");
-    discard_directory();
+    discard_members(run.members);
+    diagnostics += run.diagnostics.error_count;
     state.ResumeTiming();
   }
-  check_no_diagnostic(state);
+  check_no_diagnostic(state, diagnostics);
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -130,14 +134,17 @@ void BM_UpdateCommand(benchmark::State& state) {
   enter_directory(dir.path);
   char** names = const_cast<char**>(dir.argv.data());
   QuietOutput quiet;
+  unsigned diagnostics = 0;
   for (auto _ : state) {
     state.PauseTiming();
     remove_file("new.ilf");
     forget_listings();
     state.ResumeTiming();
-    update_command("new.ilf", names);
+    Run run;
+    update_command(run, "new.ilf", names);
+    diagnostics += run.diagnostics.error_count;
   }
-  check_no_diagnostic(state);
+  check_no_diagnostic(state, diagnostics);
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -176,16 +183,19 @@ Stream* open_largest() {
 
 void BM_LoadLargestLibrary(benchmark::State& state) {
   enter_directory(scratch_root());
+  unsigned diagnostics = 0;
   for (auto _ : state) {
+    Run run;
     Stream* library = open_largest();
-    load_directory("members.ilf", library);
+    load_directory(run, "members.ilf", library);
     stream_close(library);
     state.PauseTiming();
-    if (member_tree.member_count != LARGEST_LIBRARY) state.SkipWithError("members lost");
-    discard_directory();
+    if (run.members.member_count != LARGEST_LIBRARY) state.SkipWithError("members lost");
+    discard_members(run.members);
+    diagnostics += run.diagnostics.error_count;
     state.ResumeTiming();
   }
-  check_no_diagnostic(state);
+  check_no_diagnostic(state, diagnostics);
 }
 
 // The t command on it: load and one listing line per member, to /dev/null.
@@ -193,13 +203,16 @@ void BM_ListLargestLibrary(benchmark::State& state) {
   enter_directory(scratch_root());
   char* no_names[] = {nullptr};
   QuietOutput quiet;
+  unsigned diagnostics = 0;
   for (auto _ : state) {
-    table_command("members.ilf", no_names);
+    Run run;
+    table_command(run, "members.ilf", no_names);
     state.PauseTiming();
-    discard_directory();
+    discard_members(run.members);
+    diagnostics += run.diagnostics.error_count;
     state.ResumeTiming();
   }
-  check_no_diagnostic(state);
+  check_no_diagnostic(state, diagnostics);
 }
 
 // The rewrite cycle's writing: load, then header, directory and every member's data
@@ -207,16 +220,19 @@ void BM_ListLargestLibrary(benchmark::State& state) {
 // cost of the disk, not of the tool).
 void BM_RewriteLargestLibrary(benchmark::State& state) {
   enter_directory(scratch_root());
+  unsigned diagnostics = 0;
   for (auto _ : state) {
+    Run run;
     Stream* library = open_largest();
-    load_directory("members.ilf", library);
+    load_directory(run, "members.ilf", library);
     Stream* work = stream_open_write("rewritten.ilf");
     if (work == nullptr) abort();
-    write_library(library, work);
+    write_library(run, library, work);
     stream_close(work);
     stream_close(library);
+    diagnostics += run.diagnostics.error_count;
   }
-  check_no_diagnostic(state);
+  check_no_diagnostic(state, diagnostics);
 }
 
 void name_sizes(benchmark::internal::Benchmark* b) {

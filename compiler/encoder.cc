@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "archive/streams.h"
 #include "compiler/lexer.h"
+#include "platform/stream_copy.h"
 
 namespace {
 

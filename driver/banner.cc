@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "driver/report.h"
+#include "common/diagnostics.h"
 
 void put_string(const char* text) { fputs(text, stdout); }
 
@@ -19,7 +19,7 @@ void print_banner(const char* name, const char* version, void (*write)(const cha
   write("\n\n");
 }
 
-void usage() {
+void usage(Diagnostics& diagnostics) {
   put_string("\n");
-  report(MSG_USAGE, nullptr);
+  report(diagnostics, MSG_USAGE, nullptr);
 }

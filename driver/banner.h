@@ -1,6 +1,8 @@
 // The start-up banner and the usage line.
 #pragma once
 
+#include "common/diagnostics.h"
+
 // Writes a NUL-terminated text to the standard output.
 void put_string(const char* text);
 
@@ -9,4 +11,4 @@ void put_string(const char* text);
 void print_banner(const char* name, const char* version, void (*write)(const char*));
 
 // An empty line on the standard output, then the usage line as a counted diagnostic.
-void usage();
+void usage(Diagnostics& diagnostics);

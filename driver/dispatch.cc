@@ -5,8 +5,9 @@
 #include "archive/update.h"
 #include "archive/writer.h"
 #include "common/chars.h"
+#include "common/diagnostics.h"
+#include "common/library_format.h"
 #include "driver/banner.h"
-#include "driver/report.h"
 #include "filenames/compose_name.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 struct CommandRow {
   char letter;
   bool needs_names;
-  void (*run)(const char* library_path, char** names);
+  void (*run)(Run& run, const char* library_path, char** names);
 };
 
 constexpr CommandRow COMMANDS[] = {
@@ -27,13 +28,13 @@ constexpr CommandRow COMMANDS[] = {
 }  // namespace
 
 void compose_library_path(const char* argument, char* out) {
-  compose_name_into(out, 12, argument, {"ilf"});
+  compose_name_into(out, COMPOSE_LIBRARY_NAME, argument, {LIBRARY_EXTENSION});
   for (char* p = out; *p != '\0'; ++p) *p = static_cast<char>(char_lower(char_of(*p)));
 }
 
-void run_command_line(int argc, char** argv) {
+void run_command_line(Run& run, int argc, char** argv) {
   if (argc < 3) {
-    usage();
+    usage(run.diagnostics);
     return;
   }
   char library_path[NAME_BUFFER_SIZE];
@@ -43,8 +44,8 @@ void run_command_line(int argc, char** argv) {
   for (const CommandRow& command : COMMANDS) {
     if (command.letter != letter) continue;
     if (command.needs_names && names[0] == nullptr) break;
-    command.run(library_path, names);
+    command.run(run, library_path, names);
     return;
   }
-  usage();
+  usage(run.diagnostics);
 }

@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
 #include "archive/time_text.h"
 #include "dump/canonical_form.h"
@@ -25,7 +26,8 @@ EntryFields fields_of(const DirEntry& entry) {
   fields.name = stored_name(entry);
   fields.meaning = type_meaning(entry.type);
   format_utc_text(entry.time, fields.utc);
-  format_time_text(entry.time, run_time_zone(), fields.local);
+  static const TimeZone zone = parse_time_zone(getenv("TZ"));  // as varc t reads it
+  format_time_text(entry.time, zone, fields.local);
   return fields;
 }
 

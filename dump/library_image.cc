@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "archive/directory.h"
-#include "archive/streams.h"
 #include "filenames/compose_name.h"
 #include "platform/dos_files.h"
+#include "platform/stream_copy.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/library_format.h"
+#include "common/library_format.h"
 
 // The bytes of a library file.
 struct LibraryView {
@@ -51,9 +51,6 @@ int find_member(const LibraryLayout& layout, const char* argument);
 // The library path of the command-line argument: ".ilf" appended when its last
 // component has no '.', as varc does; otherwise as given.
 std::string library_path_of(const char* argument);
-
-// The most bytes varcdump reads: a library's positions are signed 32-bit numbers.
-constexpr int64_t MAX_LIBRARY_SIZE = INT32_MAX;
 
 // Reads the whole file at `path` into `bytes`. False with `problem` (a diagnostic
 // without the tool's name, such as "cannot open app.ilf") when it cannot.

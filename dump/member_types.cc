@@ -1,8 +1,6 @@
 // The meanings of the type word, as a table.
 #include "dump/member_types.h"
 
-#include "compiler/token_codes.h"
-
 namespace {
 
 struct TypeRow {
@@ -12,9 +10,9 @@ struct TypeRow {
 
 constexpr TypeRow TYPES[] = {
     {TYPE_COMPILED_SOURCE, "compiled source"},
-    {COMPILED_MARK, "stored compiled member"},
-    {0x14, "binary form 0x14"},
-    {0x16, "binary form 0x16"},
+    {TYPE_STORED_COMPILED, "stored compiled member"},
+    {TYPE_BINARY_FORM_14, "binary form 0x14"},
+    {TYPE_BINARY_FORM_16, "binary form 0x16"},
 };
 
 }  // namespace
@@ -27,7 +25,7 @@ const char* type_meaning(uint16_t type) {
 }
 
 bool is_compiled_type(uint16_t type) {
-  return type == TYPE_COMPILED_SOURCE || type == COMPILED_MARK;
+  return type == TYPE_COMPILED_SOURCE || type == TYPE_STORED_COMPILED;
 }
 
 bool is_known_type(uint16_t type) {

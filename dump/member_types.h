@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-// The type of a member compiled from a plain-text source.
-constexpr uint16_t TYPE_COMPILED_SOURCE = 0;
+#include "common/library_format.h"
 
 // "compiled source" (0), "stored compiled member" (0x7E), "binary form 0x14" and
 // "binary form 0x16", or "unknown" for any other type.

@@ -13,6 +13,38 @@ constexpr unsigned PART_DROP = 1;     // no part
 constexpr unsigned PART_TAKE = 2;     // the next extra argument (empty: no part)
 constexpr unsigned PART_DEFAULT = 3;  // the path's part if it has one, else the argument
 
+// A flag word from the codes of its three parts.
+constexpr unsigned compose_flags(unsigned directory, unsigned name, unsigned extension) {
+  return directory << 4 | name << 6 | extension << 2;
+}
+
+// The flag words the tool composes with, each the number it has always had.
+// The library's name from the command line: ".ilf" added when the last component has
+// no '.' (extra argument "ilf").
+constexpr unsigned COMPOSE_LIBRARY_NAME = compose_flags(PART_KEEP, PART_KEEP, PART_DEFAULT);
+// A member's 8.3 name from a path: no directory, name and extension cut to 8.3.
+constexpr unsigned COMPOSE_MEMBER_NAME = compose_flags(PART_DROP, PART_KEEP, PART_KEEP);
+// The directory of a path alone, with its own trailing separator.
+constexpr unsigned COMPOSE_DIRECTORY = compose_flags(PART_KEEP, PART_DROP, PART_DROP);
+// A name in the directory given as the extra argument.
+constexpr unsigned COMPOSE_IN_DIRECTORY = compose_flags(PART_TAKE, PART_KEEP, PART_KEEP);
+// A name in the directory given as the first extra argument, with the extension given
+// as the second.
+constexpr unsigned COMPOSE_IN_DIRECTORY_AS = compose_flags(PART_TAKE, PART_KEEP, PART_TAKE);
+// The path's directory with the name given as the extra argument, and no extension:
+// a file beside the one the path names.
+constexpr unsigned COMPOSE_BESIDE = compose_flags(PART_KEEP, PART_TAKE, PART_DROP);
+// The name alone, without directory or extension. Its unused bits 0-1 hold 1, as
+// they always have; the composer never looks at them.
+constexpr unsigned COMPOSE_NAME_ALONE = compose_flags(PART_DROP, PART_KEEP, PART_DROP) | 1;
+// The path with its name replaced by the extra argument, its extension kept.
+constexpr unsigned COMPOSE_RENAMED = compose_flags(PART_KEEP, PART_TAKE, PART_KEEP);
+
+static_assert(COMPOSE_LIBRARY_NAME == 12 && COMPOSE_MEMBER_NAME == 16 && COMPOSE_DIRECTORY == 68 &&
+                  COMPOSE_IN_DIRECTORY == 32 && COMPOSE_IN_DIRECTORY_AS == 40 &&
+                  COMPOSE_BESIDE == 132 && COMPOSE_NAME_ALONE == 21 && COMPOSE_RENAMED == 128,
+              "the flag words keep their numbers");
+
 // The room of every composed name: 79 characters and a terminator.
 constexpr int NAME_BUFFER_SIZE = 80;
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr unsigned FIND_NEXT = 0x8000;
-
 // The directory without a leading '.' that means the current directory: "./" and
 // ".\" (with any separators after them, which the host would skip too) and "."
 // alone. Any other name that begins with '.' (".." or ".config") stays as it is.
@@ -29,24 +27,24 @@ const char* search_prefix(const char* dir) {
 void build_pattern(char* out, unsigned mode, const char* prefix, const char* pattern) {
   switch (mode) {
     case FIND_ALL:
-      compose_name_into(out, 32, "*.*", {prefix});
+      compose_name_into(out, COMPOSE_IN_DIRECTORY, "*.*", {prefix});
       break;
     case FIND_NAME:
-      compose_name_into(out, 40, pattern, {prefix, "*"});
+      compose_name_into(out, COMPOSE_IN_DIRECTORY_AS, pattern, {prefix, "*"});
       break;
     case FIND_EXTENSION:
-      compose_name_into(out, 40, "*", {prefix, pattern});
+      compose_name_into(out, COMPOSE_IN_DIRECTORY_AS, "*", {prefix, pattern});
       break;
     default:
-      compose_name_into(out, 32, pattern, {prefix});
+      compose_name_into(out, COMPOSE_IN_DIRECTORY, pattern, {prefix});
       break;
   }
 }
 
 unsigned attribute_set(unsigned flags) {
-  if ((flags & FIND_FILES_HIDDEN) != 0) return 7;
-  if ((flags & FIND_PLAIN) != 0) return 16;
-  return 23;
+  if ((flags & FIND_FILES_HIDDEN) != 0) return ATTRIBUTES_ALL_FILES;
+  if ((flags & FIND_PLAIN) != 0) return ATTRIBUTES_PLAIN;
+  return ATTRIBUTES_EVERYTHING;
 }
 
 }  // namespace
@@ -54,11 +52,12 @@ unsigned attribute_set(unsigned flags) {
 int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flags,
                    const char* pattern) {
   char search_pattern[NAME_BUFFER_SIZE];
-  build_pattern(search_pattern, flags & 3, search_prefix(dir != nullptr ? dir : ""),
+  build_pattern(search_pattern, flags & FIND_MODE_BITS, search_prefix(dir != nullptr ? dir : ""),
                 pattern != nullptr ? pattern : "");
   unsigned attributes = attribute_set(flags);
   const char* name = find_entry(attributes, search_pattern);
-  for (; name != nullptr && skip > 0; --skip) name = find_entry(FIND_NEXT | attributes, nullptr);
+  for (; name != nullptr && skip > 0; --skip)
+    name = find_entry(FIND_ENTRY_NEXT | attributes, nullptr);
   if (out == nullptr) max = FIND_COUNT_LIMIT;
   if (max > INT16_MAX) max = INT16_MAX;  // the count is a 16-bit number
   int count = 0;
@@ -68,7 +67,7 @@ int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flag
       if (out[count] == nullptr) break;
     }
     ++count;
-    name = find_entry(FIND_NEXT | attributes, nullptr);
+    name = find_entry(FIND_ENTRY_NEXT | attributes, nullptr);
   }
   if (out != nullptr) out[count] = nullptr;
   return static_cast<int16_t>(count);
@@ -77,9 +76,9 @@ int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flag
 const char* find_entry(unsigned attributes, const char* pattern) {
   // Only the name is handed on, so the search need not look up what it never shows.
   const SearchBlock* found =
-      (attributes & FIND_NEXT) != 0
+      (attributes & FIND_ENTRY_NEXT) != 0
           ? find_next()
-          : find_first_name(pattern != nullptr ? pattern : "", attributes & 0x7FFF);
+          : find_first_name(pattern != nullptr ? pattern : "", attributes & ~FIND_ENTRY_NEXT);
   return found != nullptr ? found->name : nullptr;
 }
 

@@ -6,13 +6,15 @@
 #include <cstdint>
 
 // The find_files flag word: bits 0-1 say how the pattern is built.
-constexpr unsigned FIND_ALL = 0;              // the directory and "*.*"; pattern unused
-constexpr unsigned FIND_NAME = 1;             // the pattern's name, any extension
-constexpr unsigned FIND_EXTENSION = 2;        // any name, the pattern as the extension
-constexpr unsigned FIND_PATTERN = 3;          // the pattern's own name and extension
+constexpr unsigned FIND_ALL = 0;        // the directory and "*.*"; pattern unused
+constexpr unsigned FIND_NAME = 1;       // the pattern's name, any extension
+constexpr unsigned FIND_EXTENSION = 2;  // any name, the pattern as the extension
+constexpr unsigned FIND_PATTERN = 3;    // the pattern's own name and extension
+constexpr unsigned FIND_MODE_BITS = 3;
 constexpr unsigned FIND_FILES_HIDDEN = 0x40;  // attribute set 7: all files, no directories
 constexpr unsigned FIND_PLAIN = 0x80;         // attribute set 16: plain files and directories
-// With neither bit, attribute set 23: every file and directory.
+// With neither bit, attribute set 23: every file and directory, hidden and system
+// ones included (the update command's searches).
 
 // The most names find_files counts when it stores none.
 constexpr int16_t FIND_COUNT_LIMIT = 32000;
@@ -26,6 +28,9 @@ constexpr int16_t FIND_COUNT_LIMIT = 32000;
 // search, and an allocation failure leaves the count at the names stored.
 int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flags,
                    const char* pattern);
+
+// The bit of find_entry's attributes that asks for the next entry of the search.
+constexpr unsigned FIND_ENTRY_NEXT = 0x8000;
 
 // One DOS search step. With bit 15 of `attributes` clear, a new search of `pattern`
 // for the attribute set in the low bits; with it set, the next entry of the search

@@ -13,7 +13,7 @@
 
 #include "archive/directory.h"
 #include "archive/read_commands.h"
-#include "driver/report.h"
+#include "archive/run.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_paths.h"
 
@@ -36,12 +36,8 @@ void collect(const Member* member, std::vector<Loaded>& out) {
   collect(member->right, out);
 }
 
-// The run's state as a fresh process has it.
-void start_run() {
-  error_count = 0;
-  discard_directory();
-  forget_listings();
-}
+// Each command below runs as a fresh process would: a fresh run value, and the
+// listings read again (the target wrote the library behind the tool's back).
 
 bool inside(const Loaded& member, size_t file_size) {
   if (member.offset < 0 || member.size < 0) return false;
@@ -51,33 +47,37 @@ bool inside(const Loaded& member, size_t file_size) {
 // Lists the whole library and gives what it loaded. `clean` tells whether the
 // loading counted no diagnostic.
 std::vector<Loaded> list_whole(bool& clean) {
-  start_run();
+  forget_listings();
+  Run run;
   char* no_names[] = {nullptr};
-  table_command(LIBRARY, no_names);
-  clean = error_count == 0;
+  table_command(run, LIBRARY, no_names);
+  clean = run.diagnostics.error_count == 0;
   std::vector<Loaded> members;
-  collect(member_tree.root, members);
+  collect(run.members.root, members);
   return members;
 }
 
 void list_by_name(const std::vector<Loaded>& members, bool clean) {
-  start_run();
+  forget_listings();
+  Run run;
   std::vector<char*> names;
   for (const Loaded& m : members) names.push_back(const_cast<char*>(m.name.c_str()));
   names.push_back(nullptr);
-  table_command(LIBRARY, names.data());
-  check(!clean || error_count == 0, "a listed name is not found again");
+  table_command(run, LIBRARY, names.data());
+  check(!clean || run.diagnostics.error_count == 0, "a listed name is not found again");
 }
 
 // Extracts one member on its own, so that each outcome can be told apart, and checks
 // it against the input.
-void extract_one(Stream* library, const Loaded& member, const uint8_t* data, size_t size) {
+void extract_one(Run& run, Stream* library, const Loaded& member, const uint8_t* data,
+                 size_t size) {
   check(member.name.find_first_of("/\\") == std::string::npos, "member name holds a directory");
-  error_count = 0;
+  run.diagnostics = Diagnostics{};  // each member's outcome on its own
   char* names[] = {const_cast<char*>(member.name.c_str()), nullptr};
-  extract_members(LIBRARY, library, names);
-  if (!inside(member, size)) check(error_count != 0, "data outside the library extracted silently");
-  if (error_count == 0) {
+  extract_members(run, LIBRARY, library, names);
+  bool extracted = run.diagnostics.error_count == 0;
+  if (!inside(member, size)) check(!extracted, "data outside the library extracted silently");
+  if (extracted) {
     std::string expected(
         reinterpret_cast<const char*>(data) + (member.size > 0 ? member.offset : 0),
         static_cast<size_t>(member.size));
@@ -90,15 +90,15 @@ void extract_one(Stream* library, const Loaded& member, const uint8_t* data, siz
 // Extracts every member, those whose data lies inside the file first: a read error
 // sticks to the library stream and would hide the later outcomes.
 void extract_all(std::vector<Loaded> members, const uint8_t* data, size_t size) {
-  start_run();
+  forget_listings();
+  Run run;
   Stream* library = stream_open_read(LIBRARY);
   check(library != nullptr, "library cannot be opened");
-  load_directory(LIBRARY, library);
+  load_directory(run, LIBRARY, library);
   std::stable_partition(members.begin(), members.end(),
                         [size](const Loaded& m) { return inside(m, size); });
-  for (const Loaded& member : members) extract_one(library, member, data, size);
+  for (const Loaded& member : members) extract_one(run, library, member, data, size);
   stream_close(library);
-  discard_directory();
 }
 
 }  // namespace
@@ -115,6 +115,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Loaded> members = list_whole(clean);
   list_by_name(members, clean);
   extract_all(members, data, size);
-  start_run();
   return 0;
 }

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "archive/directory.h"
+#include "archive/run.h"
 #include "archive/update.h"
 #include "archive/writer.h"
 #include "compiler/encoder.h"
 #include "compiler/keywords.h"
-#include "driver/report.h"
 #include "filenames/full_path.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_paths.h"
@@ -124,13 +124,6 @@ std::string written(const Model& model) {
   return sound_library(members);
 }
 
-void start_run() {
-  error_count = 0;
-  discard_directory();
-  forget_listings();
-  forget_source_date_epoch();
-}
-
 void check_directory_clean() {
   DIR* dir = opendir(".");
   check(dir != nullptr, "scratch directory cannot be read");
@@ -142,11 +135,13 @@ void check_directory_clean() {
 }
 
 // Checks the outcome of a command that turns `before` into the library of `after`.
-void check_outcome(const std::string& before, const Model& after, bool expect_success) {
+void check_outcome(const Run& run, const std::string& before, const Model& after,
+                   bool expect_success) {
   std::string now = fuzz_support::read_host_file(LIBRARY);
-  check((error_count == 0) == expect_success,
+  bool succeeded = run.diagnostics.error_count == 0;
+  check(succeeded == expect_success,
         expect_success ? "sound rewrite failed" : "unreadable data rewritten");
-  if (error_count == 0)
+  if (succeeded)
     check(now == written(after), "new library differs from the expected one");
   else
     check(now == before, "failed run altered the library");
@@ -163,10 +158,11 @@ void delete_one(const std::string& before, size_t choice) {
     name = chosen->first;
   }
   bool found = model.members.erase(name) == 1;
-  start_run();
+  forget_listings();  // the target wrote the library behind the tool's back
+  Run run;
   char* names[] = {const_cast<char*>(name.c_str()), nullptr};
-  delete_command(LIBRARY, names);
-  check_outcome(before, model, found && all_readable(model));
+  delete_command(run, LIBRARY, names);
+  check_outcome(run, before, model, found && all_readable(model));
 }
 
 // `u` of a small stored file and of `source`, with the member time from
@@ -179,10 +175,11 @@ void update_two(const std::string& before, const std::string& data, const std::s
   Model model = model_of(before);
   model.members[NEW_FILE] = member_of_file(data, NEW_FILE, epoch);
   model.members[NEW_SOURCE] = member_of_file(source, NEW_SOURCE, epoch);
-  start_run();
+  forget_listings();
+  Run run;
   char* names[] = {const_cast<char*>(NEW_FILE), const_cast<char*>(NEW_SOURCE), nullptr};
-  update_command(LIBRARY, names);
-  check_outcome(before, model, all_readable(model));
+  update_command(run, LIBRARY, names);
+  check_outcome(run, before, model, all_readable(model));
 }
 
 }  // namespace
@@ -204,6 +201,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The source: the bytes behind the header, which in a library begin with a name.
   update_two(fuzz_support::read_host_file(LIBRARY), added, input.substr(size < 4 ? size : 4),
              static_cast<int32_t>(size * 2654435761u % 2147483648u));
-  start_run();
   return 0;
 }

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <new>
 #include <string>
@@ -29,19 +28,6 @@ struct Stream {
 };
 
 namespace {
-
-// The run's work file. Its host path is for the interrupt clean-up, set before the
-// file is created, so that a signal at any later moment finds it. The descriptor
-// holds an exclusive lock on the file from its creation until the replacement is
-// done, so that another live run whose work file has the same name (process ids that
-// differ by a multiple of 65536) keeps its hands off it; device and inode tell the
-// replacement whether the name still holds the file this run wrote.
-char work_file_path[PATH_MAX];
-volatile sig_atomic_t work_file_made = 0;
-int work_lock_fd = -1;
-bool work_identity_known = false;
-dev_t work_device = 0;
-ino_t work_inode = 0;
 
 // Fails like the host call would when the fault seam says so.
 bool injected(FaultKind kind) {
@@ -106,37 +92,6 @@ bool flush_pending(Stream* stream) {
   return !stream->error;
 }
 
-// Clears the work file's name of an entry that a run left behind (a killed run's
-// work file, a planted link), unless a live run holds it locked: then errno is EBUSY.
-// The entry is removed while its lock is held, so two runs never both take it for a
-// leftover. 0 when the name is free.
-int clear_work_name(const char* dos_path, const std::string& host) {
-  int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    close(fd);
-    errno = EBUSY;
-    return -1;
-  }
-  int result = remove_file(dos_path) == 0 || errno == ENOENT ? 0 : -1;
-  int saved = errno;
-  if (fd >= 0) close(fd);
-  errno = saved;
-  return result;
-}
-
-// Locks the new work file for the rest of the run through a descriptor of its own
-// (closing the stream must not end the lock) and keeps its identity. False only when
-// another run locked it first; a host that cannot lock at all leaves the run unlocked.
-bool hold_work_file(int fd) {
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
-  struct stat status;
-  work_identity_known = fstat(fd, &status) == 0;
-  work_device = status.st_dev;
-  work_inode = status.st_ino;
-  work_lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  return true;
-}
-
 int open_resolved(const char* dos_path, int flags, unsigned mode, std::string& host) {
   if (injected(FAULT_OPEN)) return -1;
   if (!resolve_dos_path(dos_path, host)) {
@@ -172,30 +127,61 @@ Stream* stream_open_write(const char* dos_path) {
   return stream_over(fd, true);
 }
 
-Stream* stream_create_work(const char* dos_path) {
-  std::string host;
-  if (!resolve_dos_path(dos_path, host) || host.size() >= sizeof work_file_path) {
-    errno = ENAMETOOLONG;
-    return nullptr;
-  }
-  release_work_file();
-  if (clear_work_name(dos_path, host) != 0) return nullptr;
-  memcpy(work_file_path, host.c_str(), host.size() + 1);
-  work_file_made = 1;
-  int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, host);
-  if (fd < 0) {
-    work_file_made = 0;
-    return nullptr;
-  }
+Stream* stream_create_exclusive(const char* dos_path, unsigned mode, std::string& host) {
+  int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, host);
+  if (fd < 0) return nullptr;
   note_entry_added(host);
-  if (!hold_work_file(fd)) {
-    close(fd);
-    work_file_made = 0;
-    errno = EBUSY;
-    return nullptr;
-  }
   return stream_over(fd, true);
 }
+
+int remove_unless_locked(const char* dos_path) {
+  std::string host;
+  if (!resolve_dos_path(dos_path, host)) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd);
+    errno = EBUSY;
+    return -1;
+  }
+  int result = remove_file(dos_path) == 0 || errno == ENOENT ? 0 : -1;
+  int saved = errno;
+  if (fd >= 0) close(fd);
+  errno = saved;
+  return result;
+}
+
+int stream_try_lock(Stream* stream) {
+  if (flock(stream->fd, LOCK_EX | LOCK_NB) != 0) return -1;
+  return fcntl(stream->fd, F_DUPFD_CLOEXEC, 0);
+}
+
+void release_lock(int lock) {
+  if (lock >= 0) close(lock);
+}
+
+FileIdentity stream_identity(const Stream* stream) {
+  struct stat status;
+  FileIdentity identity;
+  if (fstat(stream->fd, &status) != 0) return identity;
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  identity.known = true;
+  return identity;
+}
+
+int path_has_identity(const char* dos_path, const FileIdentity& identity) {
+  std::string host;
+  struct stat named;
+  return identity.known && resolve_dos_path(dos_path, host) && lstat(host.c_str(), &named) == 0 &&
+                 named.st_dev == identity.device && named.st_ino == identity.inode
+             ? 1
+             : 0;
+}
+
+void remove_host_file_at_once(const char* host_path) { unlink(host_path); }
 
 int create_new_file(const char* dos_path) {
   std::string host;
@@ -398,23 +384,6 @@ int stream_is_file(const Stream* stream, const char* dos_path) {
              : 0;
 }
 
-int work_file_in_place(const char* dos_path) {
-  std::string host;
-  struct stat named;
-  return work_identity_known && resolve_dos_path(dos_path, host) &&
-                 lstat(host.c_str(), &named) == 0 && named.st_dev == work_device &&
-                 named.st_ino == work_inode
-             ? 1
-             : 0;
-}
-
-void release_work_file() {
-  work_file_made = 0;
-  work_identity_known = false;
-  if (work_lock_fd >= 0) close(work_lock_fd);
-  work_lock_fd = -1;
-}
-
 bool open_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -423,8 +392,4 @@ bool open_standard_descriptors() {
     if (opened != fd) return false;
   }
   return true;
-}
-
-void discard_work_file() {
-  if (work_file_made) unlink(work_file_path);
 }

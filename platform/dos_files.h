@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The buffer behind every stream. Callers still read and write in pieces of at most
 // 512 bytes where the library format says so; the larger buffer only saves host calls.
@@ -24,21 +25,43 @@ Stream* stream_open_read(const char* dos_path);
 // Opens a file for binary writing, created, or emptied if it exists. Null on failure.
 Stream* stream_open_write(const char* dos_path);
 
-// Creates the run's work file: an existing entry of that name is removed first, then
-// the file is created exclusively, never through a symbolic link, readable and
-// writable by its owner only. The interrupt clean-up removes it (discard_work_file).
-// The file stays locked until release_work_file or the end of the process; an entry
-// of that name that another live run holds locked is its work file, and is left
-// alone: null, errno EBUSY.
-Stream* stream_create_work(const char* dos_path);
+// Creates a new file for binary writing, exclusively and never through a symbolic
+// link, with the permission bits `mode`: an entry of that name that is already there
+// (a dangling link included) makes it fail with errno EEXIST. `host` is set to the
+// host path of the file. Null on failure.
+Stream* stream_create_exclusive(const char* dos_path, unsigned mode, std::string& host);
 
-// 1 when `dos_path` still names the very file that stream_create_work made (not
-// another put in its place), else 0. The replacement checks it before the rename.
-int work_file_in_place(const char* dos_path);
+// Removes the entry `dos_path` unless a live process holds it locked: then -1, errno
+// EBUSY. The entry is locked while it is removed, so two runs never both take it for
+// a leftover. 0 when the name is free afterwards (removed, or not there at all).
+int remove_unless_locked(const char* dos_path);
 
-// Ends the run's hold on its work file once it has been renamed or removed: the lock
-// is given up, and the interrupt clean-up no longer removes anything.
-void release_work_file();
+// Takes an exclusive lock on the file behind `stream`, without waiting, through a
+// descriptor of its own, so that closing the stream does not end it. Returns that
+// descriptor (give it to release_lock), or -1: errno EWOULDBLOCK when another holds
+// the lock, any other errno when the host cannot lock at all.
+int stream_try_lock(Stream* stream);
+
+// Ends a lock that stream_try_lock took. -1 is fine.
+void release_lock(int lock);
+
+// A file's identity on the host, whatever name or link reaches it.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool known = false;
+};
+
+// The identity of the file behind `stream`; not known when the host cannot tell.
+FileIdentity stream_identity(const Stream* stream);
+
+// 1 when `dos_path` itself (a symbolic link is not followed) names the file of
+// `identity`, else 0.
+int path_has_identity(const char* dos_path, const FileIdentity& identity);
+
+// Removes the host file `host_path` with one async-signal-safe call, for the
+// interrupt clean-up, which may run at any moment; it passes no fault seam.
+void remove_host_file_at_once(const char* host_path);
 
 // Creates a new, empty file exclusively, never through a symbolic link, with the
 // usual bits of a new file, and closes it at once. 0 or -1; errno is EEXIST when an
@@ -119,7 +142,3 @@ int stream_is_file(const Stream* stream, const char* dos_path);
 // receives the listing or the diagnostics. Called once, before anything is printed.
 // False when one cannot be opened.
 bool open_standard_descriptors();
-
-// Removes the work file that stream_create_work made, if this run made one. Uses only
-// async-signal-safe calls, so the interrupt handler may call it at any moment.
-void discard_work_file();

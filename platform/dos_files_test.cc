@@ -141,22 +141,22 @@ TEST(DosFiles, FailedFlushAndCloseAreReported) {
   fault_reset();
 }
 
-TEST(DosFiles, WorkFileReplacesPlantedLinkWithoutFollowingIt) {
+TEST(DosFiles, ExclusiveCreationNeverGoesThroughALink) {
   ScratchDirectory dir;
   dir.write("victim", "precious");
-  ASSERT_EQ(0, symlink("victim", "ltmp1.$$$"));
-  Stream* w = stream_create_work("ltmp1.$$$");
+  ASSERT_EQ(0, symlink("victim", "planted"));
+  std::string host;
+  errno = 0;
+  EXPECT_EQ(nullptr, stream_create_exclusive("planted", 0600, host));
+  EXPECT_EQ(EEXIST, errno);
+  Stream* w = stream_create_exclusive("fresh", 0600, host);
   ASSERT_NE(nullptr, w);
-  stream_write(w, "new", 3);
+  EXPECT_EQ("fresh", host);
   EXPECT_EQ(0, stream_close(w));
-  EXPECT_EQ("precious", dir.read("victim"));
-  EXPECT_EQ("new", dir.read("ltmp1.$$$"));
   struct stat status;
-  ASSERT_EQ(0, lstat("ltmp1.$$$", &status));
-  EXPECT_TRUE(S_ISREG(status.st_mode));
+  ASSERT_EQ(0, lstat("fresh", &status));
   EXPECT_EQ(0600u, status.st_mode & 0777);
-  discard_work_file();
-  EXPECT_EQ(0, file_exists("ltmp1.$$$"));
+  EXPECT_EQ("precious", dir.read("victim"));
 }
 
 // True when a lock on the file `name` can be had right now, by a descriptor of its own.
@@ -167,41 +167,54 @@ bool lock_free(const char* name) {
   return free;
 }
 
-TEST(DosFiles, WorkFileNameHeldByALiveRunIsLeftAlone) {
+TEST(DosFiles, EntryHeldLockedIsNotRemovedAsALeftover) {
   ScratchDirectory dir;
-  dir.write("ltmp1.$$$", "another run's work");
-  int other_run = open("ltmp1.$$$", O_RDONLY);
+  dir.write("held", "another run's work");
+  int other_run = open("held", O_RDONLY);
   ASSERT_EQ(0, flock(other_run, LOCK_EX));
   errno = 0;
-  EXPECT_EQ(nullptr, stream_create_work("ltmp1.$$$"));
+  EXPECT_EQ(-1, remove_unless_locked("held"));
   EXPECT_EQ(EBUSY, errno);
-  EXPECT_EQ("another run's work", dir.read("ltmp1.$$$"));
+  EXPECT_EQ("another run's work", dir.read("held"));
   close(other_run);  // that run has ended: what it left is a leftover now
-  Stream* w = stream_create_work("ltmp1.$$$");
-  ASSERT_NE(nullptr, w);
-  EXPECT_EQ("", dir.read("ltmp1.$$$"));
-  EXPECT_FALSE(lock_free("ltmp1.$$$"));
-  EXPECT_EQ(0, stream_close(w));
-  EXPECT_FALSE(lock_free("ltmp1.$$$")) << "the lock must outlast the stream";
-  release_work_file();
-  EXPECT_TRUE(lock_free("ltmp1.$$$"));
+  EXPECT_EQ(0, remove_unless_locked("held"));
+  EXPECT_EQ("<missing>", dir.read("held"));
+  EXPECT_EQ(0, remove_unless_locked("held")) << "a free name";
 }
 
-TEST(DosFiles, WorkFileInPlaceOnlyWhileTheNameHoldsTheFileMade) {
+TEST(DosFiles, LockOutlastsTheStreamUntilReleased) {
   ScratchDirectory dir;
-  Stream* w = stream_create_work("ltmp2.$$$");
+  std::string host;
+  Stream* w = stream_create_exclusive("locked", 0600, host);
   ASSERT_NE(nullptr, w);
+  int lock = stream_try_lock(w);
+  ASSERT_GE(lock, 0);
+  EXPECT_FALSE(lock_free("locked"));
   EXPECT_EQ(0, stream_close(w));
-  EXPECT_EQ(1, work_file_in_place("ltmp2.$$$"));
-  EXPECT_EQ(1, work_file_in_place("LTMP2.$$$"));
-  dir.write("other", "x");
-  ASSERT_EQ(0, link("ltmp2.$$$", "same-file"));
-  EXPECT_EQ(1, work_file_in_place("same-file"));
-  EXPECT_EQ(0, work_file_in_place("other"));
-  ASSERT_EQ(0, rename("other", "ltmp2.$$$"));
-  EXPECT_EQ(0, work_file_in_place("ltmp2.$$$"));
-  release_work_file();
-  EXPECT_EQ(0, work_file_in_place("same-file"));
+  EXPECT_FALSE(lock_free("locked")) << "the lock must outlast the stream";
+  release_lock(lock);
+  EXPECT_TRUE(lock_free("locked"));
+}
+
+TEST(DosFiles, IdentityOnlyWhileTheNameHoldsTheFile) {
+  ScratchDirectory dir;
+  dir.write("made", "x");
+  Stream* s = stream_open_read("made");
+  ASSERT_NE(nullptr, s);
+  FileIdentity identity = stream_identity(s);
+  stream_close(s);
+  ASSERT_TRUE(identity.known);
+  EXPECT_EQ(1, path_has_identity("made", identity));
+  EXPECT_EQ(1, path_has_identity("MADE", identity));
+  dir.write("other", "y");
+  ASSERT_EQ(0, link("made", "same-file"));
+  ASSERT_EQ(0, symlink("made", "link"));
+  EXPECT_EQ(1, path_has_identity("same-file", identity));
+  EXPECT_EQ(0, path_has_identity("link", identity)) << "a link is not followed";
+  EXPECT_EQ(0, path_has_identity("other", identity));
+  ASSERT_EQ(0, rename("other", "made"));
+  EXPECT_EQ(0, path_has_identity("made", identity));
+  EXPECT_EQ(0, path_has_identity("same-file", FileIdentity{}));
 }
 
 TEST(DosFiles, UniqueFilesAreNeverMadeThroughALink) {

@@ -13,6 +13,15 @@ constexpr unsigned ATTRIBUTE_HIDDEN = 2;
 constexpr unsigned ATTRIBUTE_SYSTEM = 4;
 constexpr unsigned ATTRIBUTE_DIRECTORY = 16;
 
+// The attribute sets that searches ask for. An entry with none of the hidden, system
+// and directory bits is always admitted; one with any of them only when the set
+// holds it.
+constexpr unsigned ATTRIBUTES_ALL_FILES = ATTRIBUTE_READ_ONLY | ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM;
+constexpr unsigned ATTRIBUTES_PLAIN = ATTRIBUTE_DIRECTORY;
+constexpr unsigned ATTRIBUTES_EVERYTHING = ATTRIBUTES_ALL_FILES | ATTRIBUTE_DIRECTORY;
+static_assert(ATTRIBUTES_ALL_FILES == 7 && ATTRIBUTES_PLAIN == 16 && ATTRIBUTES_EVERYTHING == 23,
+              "the attribute sets keep their numbers");
+
 // The 43-byte disk transfer area of a search. DOS keeps the state of a search in its
 // first 21 bytes; the host keeps there the pattern's two fields, the attribute set
 // and the position of the next entry to look at. The found entry follows.

@@ -1,19 +1,21 @@
 // Every diagnostic of the tool: the message table, and `report`, which prints one
-// line on the standard error stream and counts it.
+// line on the standard error stream and counts it in the run's diagnostics.
 //
-// The commands never stop the run themselves; they report and go on. `error_count`
-// only grows, and once it is not 0 nothing more is written: `x` writes no further
-// file, and `u` and `d` leave the library as it was. The driver turns it into the
-// exit status.
+// The commands never stop the run themselves; they report and go on. The count only
+// grows, and once it is not 0 nothing more is written: `x` writes no further file,
+// and `u` and `d` leave the library as it was. The start-up turns it into the exit
+// status.
 #pragma once
 
-// The number of diagnostics printed so far in the run. Only `report` changes it.
-extern unsigned error_count;
+// The diagnostics of one run.
+struct Diagnostics {
+  unsigned error_count = 0;  // diagnostics printed so far; only report() changes it
+};
 
 // Writes `format` to the standard error stream with the tool's name "varc" as the
 // first value and `argument` (may be null when the format has one "%s") as the
-// second, then adds 1 to error_count.
-void report(const char* format, const char* argument);
+// second, then counts it in `diagnostics`.
+void report(Diagnostics& diagnostics, const char* format, const char* argument);
 
 // The message table. The tool's name fills the first "%s"; "INTERRUPT!\n" has none.
 constexpr const char* MSG_USAGE = "usage: %s {udtx} afile [files ...]\n";

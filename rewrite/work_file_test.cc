@@ -1,4 +1,4 @@
-#include "filenames/work_files.h"
+#include "rewrite/work_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/file.h>
 #include "platform/dos_files.h"
 #include "platform/faults_control.h"
 #include "platform/host_clock.h"
@@ -78,13 +79,13 @@ TEST(MakeUnique, FirstCallTriesTheProcessNumberThenCountsDown) {
   ScratchDirectory dir;
   UniqueNames names;
   char path[80] = "fcpyXXXX";
-  ASSERT_EQ(path, make_unique_with(names, path));
+  ASSERT_EQ(path, make_unique(names, path));
   std::string first = "fcpy" + hex4(process_number());
   EXPECT_STREQ(first.c_str(), path);
   EXPECT_EQ("", dir.read(first));
   EXPECT_NE(0u, mode_of(first) & 0200) << "a new unique file is not read-only";
   char again[80] = "fcpyXXXX";
-  ASSERT_NE(nullptr, make_unique_with(names, again));
+  ASSERT_NE(nullptr, make_unique(names, again));
   EXPECT_EQ("fcpy" + hex4((process_number() + 0xFFFF) & 0xFFFF), again);
 }
 
@@ -94,10 +95,10 @@ TEST(MakeUnique, CounterWrapsFrom0000ToFfff) {
   dir.write("fcpy0000", "");
   UniqueNames names{true, 1};
   char path[80] = "fcpyXXXX";
-  ASSERT_NE(nullptr, make_unique_with(names, path));
+  ASSERT_NE(nullptr, make_unique(names, path));
   EXPECT_STREQ("fcpyffff", path);
   char next[80] = "fcpyXXXX";
-  ASSERT_NE(nullptr, make_unique_with(names, next));
+  ASSERT_NE(nullptr, make_unique(names, next));
   EXPECT_STREQ("fcpyfffe", next);
 }
 
@@ -108,7 +109,7 @@ TEST(MakeUnique, PassesOverEveryKindOfExistingEntry) {
   dir.write("FCPY00FE", "");  // the same name when case is ignored
   UniqueNames names{true, 0x0100};
   char path[80] = "fcpyXXXX";
-  ASSERT_NE(nullptr, make_unique_with(names, path));
+  ASSERT_NE(nullptr, make_unique(names, path));
   EXPECT_STREQ("fcpy00fd", path);
   EXPECT_EQ("<missing>", dir.read("missing-target"));
 }
@@ -118,7 +119,7 @@ TEST(MakeUnique, KeepsTheTemplatesDirectoryAndExtension) {
   ASSERT_EQ(0, mkdir("sub", 0755));
   UniqueNames names{true, 0x0042};
   char path[80] = "sub\\tmplXXXX.ext";
-  ASSERT_NE(nullptr, make_unique_with(names, path));
+  ASSERT_NE(nullptr, make_unique(names, path));
   EXPECT_STREQ("sub\\tmpl0042.ext", path);
   EXPECT_EQ("", dir.read("sub/tmpl0042.ext"));
 }
@@ -127,7 +128,7 @@ TEST(MakeUnique, FailsWithoutChangingThePath) {
   ScratchDirectory dir;
   UniqueNames names{true, 7};
   char path[80] = "nodir\\fcpyXXXX";
-  EXPECT_EQ(nullptr, make_unique_with(names, path));
+  EXPECT_EQ(nullptr, make_unique(names, path));
   EXPECT_STREQ("nodir\\fcpyXXXX", path);
 }
 
@@ -140,19 +141,20 @@ TEST(MakeUnique, GivesUpWhenEveryNumberIsTaken) {
   }
   UniqueNames names{true, 0x1234};
   char path[80] = "fcpyXXXX";
-  EXPECT_EQ(nullptr, make_unique_with(names, path));
+  EXPECT_EQ(nullptr, make_unique(names, path));
   EXPECT_STREQ("fcpyXXXX", path);
 }
 
 TEST(CopyOver, CopiesWithTheSourcesBitsOverTheTarget) {
   ScratchDirectory dir;
+  UniqueNames names;
   ASSERT_EQ(0, mkdir("lib", 0755));
   std::string data(200000, 'd');
   dir.write("work.$$$", data);
   dir.write("lib/app.ilf", "old library");
   ASSERT_EQ(0, chmod("work.$$$", 0640));
   ASSERT_EQ(0, chmod("lib/app.ilf", 0600));
-  ASSERT_EQ(0, copy_over("WORK.$$$", "LIB\\APP.ILF"));
+  ASSERT_EQ(0, copy_over(names, "WORK.$$$", "LIB\\APP.ILF"));
   EXPECT_EQ(data, dir.read("lib/app.ilf"));
   EXPECT_EQ(0640u, mode_of("lib/app.ilf"));
   EXPECT_EQ(data, dir.read("work.$$$"));
@@ -162,8 +164,9 @@ TEST(CopyOver, CopiesWithTheSourcesBitsOverTheTarget) {
 
 TEST(CopyOver, MissingSourceChangesNothing) {
   ScratchDirectory dir;
+  UniqueNames names;
   dir.write("app.ilf", "old library");
-  EXPECT_EQ(-1, copy_over("absent.$$$", "app.ilf"));
+  EXPECT_EQ(-1, copy_over(names, "absent.$$$", "app.ilf"));
   EXPECT_EQ("old library", dir.read("app.ilf"));
   EXPECT_TRUE(copy_files_in(".").empty());
 }
@@ -186,12 +189,13 @@ TEST(CopyOver, AnyFailureLeavesTargetAndSourceAsTheyWere) {
   std::string data(200000, 'n');
   for (const CopyFault& f : faults) {
     ScratchDirectory dir;
+    UniqueNames names;
     ASSERT_EQ(0, mkdir("lib", 0755));
     dir.write("work.$$$", data);
     dir.write("lib/app.ilf", "old library");
     fault_reset();
     fault_arm(f.kind, f.nth, f.error);
-    EXPECT_EQ(-1, copy_over("work.$$$", "lib\\app.ilf")) << fault_kind_name(f.kind) << f.nth;
+    EXPECT_EQ(-1, copy_over(names, "work.$$$", "lib\\app.ilf")) << fault_kind_name(f.kind) << f.nth;
     fault_reset();
     EXPECT_EQ("old library", dir.read("lib/app.ilf")) << fault_kind_name(f.kind) << f.nth;
     EXPECT_EQ(data, dir.read("work.$$$")) << fault_kind_name(f.kind) << f.nth;
@@ -212,9 +216,10 @@ TEST(ReplaceFile, TheSameTextDoesNothingLetterCaseCounts) {
   };
   for (const SameTextCase& c : cases) {
     ScratchDirectory dir;
+    UniqueNames names;
     dir.write("work.$$$", "new");
     fault_reset();
-    EXPECT_EQ(0, replace_file(c.src, c.dst)) << c.dst;
+    EXPECT_EQ(0, replace_file(names, c.src, c.dst)) << c.dst;
     EXPECT_EQ(c.renames, fault_calls(FAULT_RENAME)) << c.dst;
     EXPECT_EQ("new", dir.read("work.$$$")) << c.dst;
   }
@@ -222,10 +227,11 @@ TEST(ReplaceFile, TheSameTextDoesNothingLetterCaseCounts) {
 
 TEST(ReplaceFile, RenamesOverTheTargetAndFlushesItsDirectory) {
   ScratchDirectory dir;
+  UniqueNames names;
   dir.write("ltmp1.$$$", "new library");
   dir.write("app.ilf", "old library");
   fault_reset();
-  EXPECT_EQ(0, replace_file("ltmp1.$$$", "app.ilf"));
+  EXPECT_EQ(0, replace_file(names, "ltmp1.$$$", "app.ilf"));
   EXPECT_EQ("new library", dir.read("app.ilf"));
   EXPECT_EQ(0, file_exists("ltmp1.$$$"));
   EXPECT_EQ(1, fault_calls(FAULT_RENAME));
@@ -235,13 +241,14 @@ TEST(ReplaceFile, RenamesOverTheTargetAndFlushesItsDirectory) {
 
 TEST(ReplaceFile, FailedRenameGoesThroughACopy) {
   ScratchDirectory dir;
+  UniqueNames names;
   ASSERT_EQ(0, mkdir("lib", 0755));
   dir.write("ltmp1.$$$", "new library");
   dir.write("lib/app.ilf", "old library");
   ASSERT_EQ(0, chmod("ltmp1.$$$", 0604));
   fault_reset();
   fault_arm(FAULT_RENAME, 1, EXDEV);
-  EXPECT_EQ(0, replace_file("ltmp1.$$$", "lib\\app.ilf"));
+  EXPECT_EQ(0, replace_file(names, "ltmp1.$$$", "lib\\app.ilf"));
   EXPECT_EQ("new library", dir.read("lib/app.ilf"));
   EXPECT_EQ(0604u, mode_of("lib/app.ilf"));
   EXPECT_EQ(0, file_exists("ltmp1.$$$"));
@@ -253,8 +260,9 @@ TEST(ReplaceFile, FailedRenameGoesThroughACopy) {
 
 TEST(ReplaceFile, FailedCopyKeepsTheSource) {
   ScratchDirectory dir;
+  UniqueNames names;
   dir.write("ltmp1.$$$", "new library");
-  EXPECT_EQ(-1, replace_file("ltmp1.$$$", "nodir\\app.ilf"));
+  EXPECT_EQ(-1, replace_file(names, "ltmp1.$$$", "nodir\\app.ilf"));
   EXPECT_EQ("new library", dir.read("ltmp1.$$$"));
 }
 
@@ -262,6 +270,7 @@ TEST(ReplaceFile, FailedCopyKeepsTheSource) {
 // refuses, and the copy goes through a unique file beside the library.
 TEST(ReplaceFile, AcrossFileSystems) {
   ScratchDirectory dir;
+  UniqueNames names;
   char other[] = "/dev/shm/varc-XXXXXX";
   struct stat here, there;
   if (stat("/dev/shm", &there) != 0 || stat(".", &here) != 0 || here.st_dev == there.st_dev)
@@ -275,13 +284,99 @@ TEST(ReplaceFile, AcrossFileSystems) {
   std::string dos_library = "C:";
   for (char c : library) dos_library += c == '/' ? '\\' : static_cast<char>(toupper(c));
   fault_reset();
-  EXPECT_EQ(0, replace_file("ltmp1.$$$", dos_library.c_str()));
+  EXPECT_EQ(0, replace_file(names, "ltmp1.$$$", dos_library.c_str()));
   EXPECT_EQ("new library", ScratchDirectory::read(library));
   EXPECT_EQ(0644u, mode_of(library));
   EXPECT_EQ(0, file_exists("ltmp1.$$$"));
   EXPECT_EQ(2, fault_calls(FAULT_RENAME));  // the refused one, then the copy's
   EXPECT_TRUE(copy_files_in(other).empty());
   EXPECT_EQ(0, system(("rm -rf '" + std::string(other) + "'").c_str()));
+}
+
+// The run's work file, its name as temp_name gives it.
+std::string work_name() { return temp_name(WORK_FILE_BASE); }
+
+// True when a lock on the file `name` can be had right now, by a descriptor of its own.
+bool lock_free(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY);
+  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) close(fd);
+  return free;
+}
+
+TEST(WorkFile, ReplacesAPlantedLinkWithoutFollowingIt) {
+  ScratchDirectory dir;
+  dir.write("victim", "precious");
+  ASSERT_EQ(0, symlink("victim", work_name().c_str()));
+  WorkFile work;
+  Diagnostics diagnostics;
+  ASSERT_TRUE(create_work_file(work, diagnostics));
+  stream_write(work.stream, "new", 3);
+  struct stat status;
+  ASSERT_EQ(0, lstat(work_name().c_str(), &status));
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(0600u, status.st_mode & 0777) << "its owner's only while it is written";
+  EXPECT_EQ("precious", dir.read("victim"));
+  dir.write("app.ilf", "old library");
+  testing::internal::CaptureStderr();
+  finish_work_file(work, "app.ilf", diagnostics);
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ(0u, diagnostics.error_count);
+  EXPECT_EQ("new", dir.read("app.ilf"));
+  EXPECT_EQ("precious", dir.read("victim"));
+  EXPECT_EQ("<missing>", dir.read(work_name()));
+}
+
+TEST(WorkFile, NameHeldByALiveRunIsLeftAlone) {
+  ScratchDirectory dir;
+  dir.write(work_name(), "another run's work");
+  int other_run = open(work_name().c_str(), O_RDONLY);
+  ASSERT_EQ(0, flock(other_run, LOCK_EX));
+  WorkFile work;
+  Diagnostics diagnostics;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(create_work_file(work, diagnostics));
+  EXPECT_EQ("varc: cannot open " + work_name() + "\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ(1u, diagnostics.error_count);
+  EXPECT_EQ("another run's work", dir.read(work_name()));
+  close(other_run);  // that run has ended: what it left is a leftover now
+  Diagnostics next;
+  ASSERT_TRUE(create_work_file(work, next));
+  EXPECT_EQ("", dir.read(work_name()));
+  EXPECT_FALSE(lock_free(work_name()));
+  dir.write("app.ilf", "old library");
+  testing::internal::CaptureStderr();
+  finish_work_file(work, "app.ilf", next);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(lock_free("app.ilf")) << "the lock ends with the replacement";
+}
+
+// A failed run, and a run whose work name was given to another file meanwhile: the
+// library stays, and no file that is not the run's own is renamed or removed.
+TEST(WorkFile, FailedOrDisplacedWorkFileNeverReplacesTheLibrary) {
+  for (bool displaced : {false, true}) {
+    ScratchDirectory dir;
+    dir.write("app.ilf", "old library");
+    WorkFile work;
+    Diagnostics diagnostics;
+    ASSERT_TRUE(create_work_file(work, diagnostics));
+    stream_write(work.stream, "new library", 11);
+    testing::internal::CaptureStderr();
+    if (displaced) {
+      dir.write("elsewhere", "not the run's");
+      ASSERT_EQ(0, rename("elsewhere", work_name().c_str()));
+    } else {
+      report(diagnostics, MSG_NOT_IN_LIBRARY, "gone.prg");  // a diagnostic before the end
+    }
+    finish_work_file(work, "app.ilf", diagnostics);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("old library", dir.read("app.ilf")) << displaced;
+    EXPECT_EQ(std::string(displaced ? "varc: cannot replace app.ilf\n"
+                                    : "varc: gone.prg not in library\n") +
+                  "varc: fatal errors - library not altered\n",
+              err);
+    EXPECT_EQ(displaced ? "not the run's" : "<missing>", dir.read(work_name()));
+  }
 }
 
 }  // namespace

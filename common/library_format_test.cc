@@ -1,4 +1,4 @@
-#include "archive/library_format.h"
+#include "common/library_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-// The stream utilities of the archive: the counted copy between two streams, the
-// copy of the rest of a stream, and the length of the file behind a stream.
+// The stream utilities that the archive and the compiler share: the counted copy
+// between two streams, the copy of the rest of a stream, and the length of the file
+// behind a stream.
 //
 // Member data always moves through one 512-byte buffer, one read and one write of at
 // most 512 bytes at a time, so that no member is ever held in memory whole.

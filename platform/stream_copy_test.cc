@@ -1,4 +1,4 @@
-#include "archive/streams.h"
+#include "platform/stream_copy.h"
 
 #include <gtest/gtest.h>
 

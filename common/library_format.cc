@@ -1,17 +1,7 @@
 // Encoding of the library's header and directory entries, byte by byte.
-#include "archive/library_format.h"
+#include "common/library_format.h"
 
 #include <cstring>
-
-namespace {
-
-// Field offsets within a directory entry.
-constexpr int ENTRY_TYPE = 14;
-constexpr int ENTRY_TIME = 16;
-constexpr int ENTRY_OFFSET = 20;
-constexpr int ENTRY_SIZE = 24;
-
-}  // namespace
 
 uint16_t decode_word(const unsigned char* bytes) {
   return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
@@ -44,19 +34,19 @@ LibraryHeader decode_header(const unsigned char bytes[HEADER_SIZE]) {
 }
 
 void encode_entry(const DirEntry& entry, unsigned char bytes[DIR_ENTRY_SIZE]) {
-  memcpy(bytes, entry.name, MEMBER_NAME_SIZE);
-  encode_word(entry.type, bytes + ENTRY_TYPE);
-  encode_long(entry.time, bytes + ENTRY_TIME);
-  encode_long(entry.offset, bytes + ENTRY_OFFSET);
-  encode_long(entry.size, bytes + ENTRY_SIZE);
+  memcpy(bytes + ENTRY_NAME_FIELD, entry.name, MEMBER_NAME_SIZE);
+  encode_word(entry.type, bytes + ENTRY_TYPE_FIELD);
+  encode_long(entry.time, bytes + ENTRY_TIME_FIELD);
+  encode_long(entry.offset, bytes + ENTRY_OFFSET_FIELD);
+  encode_long(entry.size, bytes + ENTRY_SIZE_FIELD);
 }
 
 DirEntry decode_entry(const unsigned char bytes[DIR_ENTRY_SIZE]) {
   DirEntry entry;
-  memcpy(entry.name, bytes, MEMBER_NAME_SIZE);
-  entry.type = decode_word(bytes + ENTRY_TYPE);
-  entry.time = decode_long(bytes + ENTRY_TIME);
-  entry.offset = decode_long(bytes + ENTRY_OFFSET);
-  entry.size = decode_long(bytes + ENTRY_SIZE);
+  memcpy(entry.name, bytes + ENTRY_NAME_FIELD, MEMBER_NAME_SIZE);
+  entry.type = decode_word(bytes + ENTRY_TYPE_FIELD);
+  entry.time = decode_long(bytes + ENTRY_TIME_FIELD);
+  entry.offset = decode_long(bytes + ENTRY_OFFSET_FIELD);
+  entry.size = decode_long(bytes + ENTRY_SIZE_FIELD);
   return entry;
 }

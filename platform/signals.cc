@@ -1,13 +1,10 @@
-// Signal handling: the callback slot, the handlers, and the clean-up.
-#include "driver/interrupt.h"
+// Signal handling: the callback slot, the handlers, and the holding of signals.
+#include "platform/signals.h"
 
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
-
-#include "driver/report.h"
-#include "platform/dos_files.h"
 
 namespace {
 
@@ -51,15 +48,6 @@ InterruptCallback set_interrupt_callback(InterruptCallback callback) {
   return previous;
 }
 
-void interrupt_cleanup(int) {
-  set_interrupt_callback(nullptr);
-  discard_work_file();
-  // One write, and no stdio: the signal may have come in the middle of a printf.
-  ssize_t ignored = write(STDERR_FILENO, MSG_INTERRUPT, strlen(MSG_INTERRUPT));
-  (void)ignored;
-  _exit(1);
-}
-
 void hold_interrupts() {
   sigset_t set = interrupt_signals();
   sigprocmask(SIG_BLOCK, &set, nullptr);
@@ -69,3 +57,12 @@ void release_interrupts() {
   sigset_t set = interrupt_signals();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
+
+void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
+void write_at_once(const char* text) {
+  ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
+  (void)ignored;
+}
+
+void end_process_at_once(int status) { _exit(status); }

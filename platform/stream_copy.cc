@@ -1,5 +1,5 @@
 // The stream utilities: counted copy, whole-stream copy, file length.
-#include "archive/streams.h"
+#include "platform/stream_copy.h"
 
 #include <cstring>
 

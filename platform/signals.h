@@ -1,0 +1,31 @@
+// The interrupt key and the abort and termination signals, as a host service: one
+// slot holds the routine to call when such a signal arrives, and the signals can be
+// held off while a library is being replaced.
+//
+// The handlers run on top of whatever the tool was doing, so a callback may use only
+// async-signal-safe calls.
+#pragma once
+
+// A callback takes 0 for the interrupt signal, 1 for the abort or termination signal.
+using InterruptCallback = void (*)(int kind);
+
+// With a callback: stores it and makes on_interrupt the handler of SIGINT and
+// on_termination that of SIGABRT and SIGTERM. With none: the three are ignored.
+// Returns the callback that was set before.
+InterruptCallback set_interrupt_callback(InterruptCallback callback);
+
+// Hold the signals off while a library is being replaced, and let one that arrived
+// meanwhile act right after.
+void hold_interrupts();
+void release_interrupts();
+
+// Ignores SIGPIPE: a reader of the listing that has gone must not end a run half-way.
+void ignore_broken_pipe();
+
+// For a callback: writes `text` to the standard error stream in one write, no stdio
+// (the signal may have come in the middle of a printf).
+void write_at_once(const char* text);
+
+// For a callback: ends the process with `status` at once, without the clean-up of a
+// normal exit.
+[[noreturn]] void end_process_at_once(int status);
