@@ -112,19 +112,38 @@ void take_in_file(Run& run, const char* path) {
 namespace {
 
 // Takes in the matches of one search from the `skip`-th on, as many as a count finds
-// (at most 32,000); returns that count, 0 or less when there were none.
+// (at most 32,000); returns that count: 0 when there were none, -1 when the directory
+// is missing or cannot be read (at the count, or when the names are collected).
 int take_in_matches(Run& run, const char* dir, const char* pattern, int skip) {
   int count = find_files(nullptr, skip, INT16_MAX, dir, FIND_PATTERN, pattern);
   if (count <= 0) return count;
   char** names = static_cast<char**>(calloc(static_cast<size_t>(count) + 1, sizeof *names));
   if (names == nullptr) return 0;
-  find_files(names, skip, count, dir, FIND_PATTERN, pattern);
+  if (find_files(names, skip, count, dir, FIND_PATTERN, pattern) < 0) {
+    free(names);
+    return -1;
+  }
   for (char** name = names; *name != nullptr; ++name) {
     take_in_file(run, full_path(compose_name(COMPOSE_IN_DIRECTORY, *name, {dir})));
     free(*name);
   }
   free(names);
   return count;
+}
+
+bool has_wildcards(const char* pattern) { return strpbrk(pattern, "*?") != nullptr; }
+
+// An argument that matched nothing. A name without wildcards names one file: it is
+// taken in by its own path, found even where its directory cannot be listed, and a
+// name that no file answers to is reported as the file that cannot be opened (a typo
+// must not pass as success). A pattern stays silent when its directory was read and
+// holds no match, and is reported the same way when the directory cannot be read.
+void take_in_unmatched(Run& run, const char* dir, const char* pattern, bool search_failed) {
+  const char* path = full_path(compose_name(COMPOSE_IN_DIRECTORY, pattern, {dir}));
+  if (!has_wildcards(pattern))
+    take_in_file(run, path);
+  else if (search_failed)
+    report(run.diagnostics, MSG_CANNOT_OPEN, path);
 }
 
 }  // namespace
@@ -137,6 +156,7 @@ void expand_argument(Run& run, const char* argument) {
   if (dir != nullptr && pattern != nullptr) {
     int skip = 0, count;
     while ((count = take_in_matches(run, dir, pattern, skip)) >= FIND_COUNT_LIMIT) skip += count;
+    if (count < 0 || (skip == 0 && count == 0)) take_in_unmatched(run, dir, pattern, count < 0);
   }
   free(dir);
   free(pattern);

@@ -56,6 +56,10 @@ int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flag
                 pattern != nullptr ? pattern : "");
   unsigned attributes = attribute_set(flags);
   const char* name = find_entry(attributes, search_pattern);
+  if (name == nullptr && find_failure() != 0) {
+    if (out != nullptr) out[0] = nullptr;
+    return -1;
+  }
   for (; name != nullptr && skip > 0; --skip)
     name = find_entry(FIND_ENTRY_NEXT | attributes, nullptr);
   if (out == nullptr) max = FIND_COUNT_LIMIT;

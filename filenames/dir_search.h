@@ -24,8 +24,10 @@ constexpr int16_t FIND_COUNT_LIMIT = 32000;
 // the first `skip` of them and takes the next ones: at most `max` into `out`, which
 // needs room for max + 1 entries and gets each name as a new copy (freed by the
 // caller) and a null after the last; or, with a null `out`, only counts, at most
-// 32000. Returns the number of names taken. Reports nothing: every failure ends the
-// search, and an allocation failure leaves the count at the names stored.
+// 32000. Returns the number of names taken, or -1 when the directory is missing or
+// cannot be read, which is not an empty directory (then `out` holds only its null).
+// Reports nothing: every other failure ends the search, and an allocation failure
+// leaves the count at the names stored.
 int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flags,
                    const char* pattern);
 

@@ -31,7 +31,7 @@ Names found(int skip, int max, const char* dir, unsigned flags, const char* patt
     names.push_back(out[i]);
     free(out[i]);
   }
-  EXPECT_EQ(nullptr, out[count]) << "no null after the last name";
+  EXPECT_EQ(nullptr, out[count < 0 ? 0 : count]) << "no null after the last name";
   return names;
 }
 
@@ -53,6 +53,7 @@ struct FindCase {
   unsigned flags;
   const char* pattern;
   Names names;
+  bool unreadable = false;  // a directory that is not there is no empty directory: -1
 };
 
 TEST(FindFiles, ModesDirectoriesAndAttributeSets) {
@@ -93,13 +94,14 @@ TEST(FindFiles, ModesDirectoriesAndAttributeSets) {
       {".config\\", FIND_PATTERN, "*", {".", "..", "SETTINGS"}},
       {".CONFIG", FIND_ALL, nullptr, {".", "..", "SETTINGS"}},
       {"", FIND_PATTERN, "*.xyz", {}},
-      {"D:", FIND_ALL, nullptr, {}},
-      {"nope", FIND_ALL, nullptr, {}},
+      {"D:", FIND_ALL, nullptr, {}, true},
+      {"nope", FIND_ALL, nullptr, {}, true},
+      {"main.prg", FIND_ALL, nullptr, {}, true},
   };
   for (const FindCase& c : cases) {
     EXPECT_EQ(c.names, sorted(found(0, 100, c.dir, c.flags, c.pattern)))
         << "dir " << c.dir << " flags " << c.flags;
-    EXPECT_EQ(static_cast<int16_t>(c.names.size()),
+    EXPECT_EQ(c.unreadable ? -1 : static_cast<int16_t>(c.names.size()),
               find_files(nullptr, 0, 0, c.dir, c.flags, c.pattern))
         << "counting, dir " << c.dir << " flags " << c.flags;
   }

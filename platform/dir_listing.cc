@@ -2,14 +2,15 @@
 // notes that keep a cached listing true when the tool adds or removes an entry.
 #include "platform/dir_listing.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <map>
 #include <utility>
 
 #include "common/chars.h"
 #include "platform/dos_paths.h"
+#include "platform/host_calls.h"
 
 namespace {
 
@@ -45,28 +46,24 @@ size_t find_key(const std::unordered_map<std::string, size_t>& map, const std::s
 
 bool is_root_directory(const struct stat& status) {
   struct stat root;
-  return stat("/", &root) == 0 && root.st_dev == status.st_dev && root.st_ino == status.st_ino;
+  return host_stat("/", &root) == 0 && root.st_dev == status.st_dev && root.st_ino == status.st_ino;
 }
 
 // Reads the whole directory in its own order. Null when it cannot be opened.
 std::shared_ptr<DirListing> read_listing(const std::string& host_dir, const struct stat& status) {
-  DIR* dir = opendir(host_dir.c_str());
-  if (dir == nullptr) return nullptr;
+  std::vector<std::string> names;
+  if (host_list_directory(host_dir.c_str(), names) != 0) return nullptr;
   auto listing = std::make_shared<DirListing>();
   listing->device = status.st_dev;
   listing->inode = status.st_ino;
   listing->is_root = is_root_directory(status);
   // The names first, so that the lookup maps are made once at their full size.
-  std::vector<std::string> names;
-  while (const struct dirent* entry = readdir(dir)) {
-    if (!is_dot_entry(entry->d_name)) names.emplace_back(entry->d_name);
-  }
-  closedir(dir);
   listing->entries.reserve(names.size());
   listing->by_exact.reserve(names.size());
   listing->by_lower.reserve(names.size());
   listing->by_fields.reserve(names.size());
-  for (const std::string& name : names) add_listed_entry(*listing, name);
+  for (const std::string& name : names)
+    if (!is_dot_entry(name.c_str())) add_listed_entry(*listing, name);
   return listing;
 }
 
@@ -118,14 +115,18 @@ void chain_alike(DirListing& listing, size_t at) {
 
 std::shared_ptr<DirListing> cached_directory_listing(const std::string& host_dir) {
   struct stat status;
-  if (listings.empty() || stat(host_dir.c_str(), &status) != 0) return nullptr;
+  if (listings.empty() || host_stat(host_dir.c_str(), &status) != 0) return nullptr;
   auto found = listings.find(DirectoryKey(status.st_dev, status.st_ino));
   return found != listings.end() ? found->second : nullptr;
 }
 
 std::shared_ptr<DirListing> directory_listing(const std::string& host_dir) {
   struct stat status;
-  if (stat(host_dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+  if (host_stat(host_dir.c_str(), &status) != 0) return nullptr;
+  if (!S_ISDIR(status.st_mode)) {
+    errno = ENOTDIR;
+    return nullptr;
+  }
   DirectoryKey key(status.st_dev, status.st_ino);
   auto found = listings.find(key);
   if (found != listings.end()) return found->second;

@@ -48,7 +48,7 @@ struct DirListing {
 };
 
 // The listing of the host directory `host_dir`, read now when it is not cached yet.
-// Null when `host_dir` is no directory or cannot be read. The listing stays usable
+// Null, errno set, when `host_dir` is no directory or cannot be read. The listing stays usable
 // by its holder even after forget_listings.
 std::shared_ptr<DirListing> directory_listing(const std::string& host_dir);
 

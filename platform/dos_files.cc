@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/dos_paths.h"
-#include "platform/faults.h"
+#include "platform/host_calls.h"
 
 struct Stream {
   int fd = -1;
@@ -29,18 +29,10 @@ struct Stream {
 
 namespace {
 
-// Fails like the host call would when the fault seam says so.
-bool injected(FaultKind kind) {
-  int error = fault_before(kind);
-  if (error == 0) return false;
-  errno = error;
-  return true;
-}
-
 Stream* stream_over(int fd, bool writing) {
   Stream* stream = new (std::nothrow) Stream;
   if (stream == nullptr) {
-    close(fd);
+    host_close(fd);
     errno = ENOMEM;
     return nullptr;
   }
@@ -52,13 +44,7 @@ Stream* stream_over(int fd, bool writing) {
 // One host read into the buffer. False at the end of the file or on an error.
 bool refill(Stream* stream) {
   stream->begin = stream->end = 0;
-  if (injected(FAULT_READ)) {
-    stream->error = true;
-    return false;
-  }
-  ssize_t n;
-  do n = read(stream->fd, stream->buffer, sizeof stream->buffer);
-  while (n < 0 && errno == EINTR);
+  ssize_t n = host_read(stream->fd, stream->buffer, sizeof stream->buffer);
   if (n < 0) {
     stream->error = true;
     return false;
@@ -71,9 +57,7 @@ bool refill(Stream* stream) {
 // Writes every byte of `data`, going round short writes. False on a failure.
 bool write_all(Stream* stream, const unsigned char* data, size_t count) {
   while (count > 0) {
-    if (injected(FAULT_WRITE)) return false;
-    ssize_t n = write(stream->fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = host_write(stream->fd, data, count);
     if (n <= 0) return false;
     data += n;
     count -= static_cast<size_t>(n);
@@ -92,15 +76,17 @@ bool flush_pending(Stream* stream) {
   return !stream->error;
 }
 
+// Opens the file that `dos_path` names. A file not found in a directory that cannot
+// be listed is not known to be missing: the open fails with the listing's errno
+// rather than ENOENT, so that nobody takes an unreadable library for a new one.
 int open_resolved(const char* dos_path, int flags, unsigned mode, std::string& host) {
-  if (injected(FAULT_OPEN)) return -1;
-  if (!resolve_dos_path(dos_path, host)) {
+  int unlisted = 0;
+  if (!resolve_dos_path(dos_path, host, &unlisted)) {
     errno = ENOENT;
     return -1;
   }
-  int fd;
-  do fd = open(host.c_str(), flags | O_CLOEXEC, mode);
-  while (fd < 0 && errno == EINTR);
+  int fd = host_open(host.c_str(), flags, mode);
+  if (fd < 0 && errno == ENOENT && unlisted != 0) errno = unlisted;
   return fd;
 }
 
@@ -111,8 +97,8 @@ Stream* stream_open_read(const char* dos_path) {
   int fd = open_resolved(dos_path, O_RDONLY, 0, host);
   if (fd < 0) return nullptr;
   struct stat status;
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    close(fd);
+  if (host_fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    host_close(fd);
     errno = EISDIR;
     return nullptr;
   }
@@ -140,32 +126,32 @@ int remove_unless_locked(const char* dos_path) {
     errno = ENOENT;
     return -1;
   }
-  int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    close(fd);
+  int fd = host_open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd >= 0 && host_flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    host_close(fd);
     errno = EBUSY;
     return -1;
   }
   int result = remove_file(dos_path) == 0 || errno == ENOENT ? 0 : -1;
   int saved = errno;
-  if (fd >= 0) close(fd);
+  if (fd >= 0) host_close(fd);
   errno = saved;
   return result;
 }
 
 int stream_try_lock(Stream* stream) {
-  if (flock(stream->fd, LOCK_EX | LOCK_NB) != 0) return -1;
-  return fcntl(stream->fd, F_DUPFD_CLOEXEC, 0);
+  if (host_flock(stream->fd, LOCK_EX | LOCK_NB) != 0) return -1;
+  return host_dup(stream->fd);
 }
 
 void release_lock(int lock) {
-  if (lock >= 0) close(lock);
+  if (lock >= 0) host_close(lock);
 }
 
 FileIdentity stream_identity(const Stream* stream) {
   struct stat status;
   FileIdentity identity;
-  if (fstat(stream->fd, &status) != 0) return identity;
+  if (host_fstat(stream->fd, &status) != 0) return identity;
   identity.device = status.st_dev;
   identity.inode = status.st_ino;
   identity.known = true;
@@ -174,11 +160,12 @@ FileIdentity stream_identity(const Stream* stream) {
 
 int path_has_identity(const char* dos_path, const FileIdentity& identity) {
   std::string host;
+  if (!identity.known || !resolve_dos_path(dos_path, host)) return 0;
+  // Asked a second time after a failure: whoever asks removes or renames the file
+  // when it is theirs, and a passing failure must not leave it behind.
   struct stat named;
-  return identity.known && resolve_dos_path(dos_path, host) && lstat(host.c_str(), &named) == 0 &&
-                 named.st_dev == identity.device && named.st_ino == identity.inode
-             ? 1
-             : 0;
+  if (host_lstat(host.c_str(), &named) != 0 && host_lstat(host.c_str(), &named) != 0) return 0;
+  return named.st_dev == identity.device && named.st_ino == identity.inode ? 1 : 0;
 }
 
 void remove_host_file_at_once(const char* host_path) { unlink(host_path); }
@@ -188,8 +175,12 @@ int create_new_file(const char* dos_path) {
   int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, host);
   if (fd < 0) return -1;
   note_entry_added(host);
-  close(fd);
-  return 0;
+  if (host_close(fd) == 0) return 0;
+  // Not made after all: the name is free again.
+  int error = errno;
+  if (host_unlink(host.c_str()) == 0) note_entry_removed(host);
+  errno = error;
+  return -1;
 }
 
 Stream* stream_open_write_nofollow(const char* dos_path) {
@@ -262,14 +253,14 @@ int stream_seek(Stream* stream, int64_t offset) {
     }
     stream->begin = stream->end = 0;
   }
-  if (lseek(stream->fd, offset, SEEK_SET) < 0) return -1;
+  if (host_seek(stream->fd, offset, SEEK_SET) < 0) return -1;
   stream->file_position = offset;
   return 0;
 }
 
 int stream_seek_end(Stream* stream) {
   if (stream->writing && !flush_pending(stream)) return -1;
-  off_t end = lseek(stream->fd, 0, SEEK_END);
+  int64_t end = host_seek(stream->fd, 0, SEEK_END);
   if (end < 0) return -1;
   if (!stream->writing && end == stream->file_position) {
     // The buffer already reaches the end (a small file read whole): it stays, so
@@ -293,7 +284,7 @@ void stream_mark_error(Stream* stream) { stream->error = true; }
 
 int stream_sync(Stream* stream) {
   if (!flush_pending(stream)) return -1;
-  if (injected(FAULT_FLUSH) || fsync(stream->fd) != 0) {
+  if (host_fsync(stream->fd) != 0) {
     stream->error = true;
     return -1;
   }
@@ -301,41 +292,34 @@ int stream_sync(Stream* stream) {
 }
 
 int stream_set_mode(Stream* stream, unsigned mode) {
-  return fchmod(stream->fd, static_cast<mode_t>(mode)) == 0 ? 0 : -1;
+  return host_fchmod(stream->fd, mode) == 0 ? 0 : -1;
 }
 
 int stream_close(Stream* stream) {
   bool failed = stream->writing && !flush_pending(stream);
-  if (injected(FAULT_CLOSE)) {
-    close(stream->fd);
-    failed = true;
-  } else if (close(stream->fd) != 0 && errno != EINTR) {
-    failed = true;
-  }
+  if (host_close(stream->fd) != 0) failed = true;
   delete stream;
   return failed ? -1 : 0;
 }
 
 int remove_file(const char* dos_path) {
-  if (injected(FAULT_REMOVE)) return -1;
   std::string host;
   if (!resolve_dos_path(dos_path, host)) {
     errno = ENOENT;
     return -1;
   }
-  if (unlink(host.c_str()) != 0) return -1;
+  if (host_unlink(host.c_str()) != 0) return -1;
   note_entry_removed(host);
   return 0;
 }
 
 int rename_file(const char* from, const char* to) {
-  if (injected(FAULT_RENAME)) return -1;
   std::string host_from, host_to;
   if (!resolve_dos_path(from, host_from) || !resolve_dos_path(to, host_to)) {
     errno = ENOENT;
     return -1;
   }
-  if (rename(host_from.c_str(), host_to.c_str()) != 0) return -1;
+  if (host_rename(host_from.c_str(), host_to.c_str()) != 0) return -1;
   note_entry_removed(host_from);
   note_entry_added(host_to);
   return 0;
@@ -344,13 +328,17 @@ int rename_file(const char* from, const char* to) {
 int file_exists(const char* dos_path) {
   std::string host;
   struct stat status;
-  return resolve_dos_path(dos_path, host) && lstat(host.c_str(), &status) == 0 ? 1 : 0;
+  return resolve_dos_path(dos_path, host) && host_lstat(host.c_str(), &status) == 0 ? 1 : 0;
 }
 
 int file_mode(const char* dos_path, unsigned* mode) {
   std::string host;
   struct stat status;
-  if (!resolve_dos_path(dos_path, host) || stat(host.c_str(), &status) != 0) return -1;
+  if (!resolve_dos_path(dos_path, host)) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (host_stat(host.c_str(), &status) != 0) return -1;
   *mode = status.st_mode & 07777;
   return 0;
 }
@@ -366,19 +354,18 @@ int sync_directory_of(const char* dos_path) {
   if (!resolve_dos_path(dos_path, host)) return -1;
   size_t slash = host.rfind('/');
   std::string directory = slash == std::string::npos ? "." : host.substr(0, slash + 1);
-  if (injected(FAULT_FLUSH)) return -1;
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = host_open(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
   if (fd < 0) return -1;
-  int result = fsync(fd);
-  close(fd);
+  int result = host_fsync(fd);
+  host_close(fd);
   return result == 0 ? 0 : -1;
 }
 
 int stream_is_file(const Stream* stream, const char* dos_path) {
   std::string host;
   struct stat open_file, named;
-  return resolve_dos_path(dos_path, host) && fstat(stream->fd, &open_file) == 0 &&
-                 stat(host.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+  return resolve_dos_path(dos_path, host) && host_fstat(stream->fd, &open_file) == 0 &&
+                 host_stat(host.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
                  open_file.st_ino == named.st_ino
              ? 1
              : 0;

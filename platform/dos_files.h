@@ -56,7 +56,7 @@ struct FileIdentity {
 FileIdentity stream_identity(const Stream* stream);
 
 // 1 when `dos_path` itself (a symbolic link is not followed) names the file of
-// `identity`, else 0.
+// `identity`, else 0 (also when the host cannot tell, twice over).
 int path_has_identity(const char* dos_path, const FileIdentity& identity);
 
 // Removes the host file `host_path` with one async-signal-safe call, for the

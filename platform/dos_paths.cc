@@ -4,13 +4,14 @@
 #include "platform/dos_paths.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include "common/chars.h"
 #include "platform/dir_listing.h"
+#include "platform/host_calls.h"
 
 namespace {
 
@@ -35,7 +36,23 @@ bool entry_exists(const std::string& dir, const std::string& component) {
   path[dir_length] = '/';
   memcpy(path + dir_length + 1, component.c_str(), component.size() + 1);
   struct stat status;
-  return lstat(path, &status) == 0;
+  return host_lstat(path, &status) == 0;
+}
+
+// The host name of `component` in a directory that cannot be listed (one its user may
+// enter but not read, or no descriptor left): the name as written, else in lower case,
+// as full_path upper-cases what the user typed; both are found without a listing.
+// When neither is there, the component stays as written, but whether the directory
+// holds it under another spelling is unknown: `unlisted` keeps the listing's errno, so
+// that not finding the file is not taken for its absence.
+std::string unlisted_component(const std::string& dir, const std::string& component,
+                               int& unlisted) {
+  int error = errno;
+  std::string lower = component;
+  for (char& c : lower) c = static_cast<char>(char_lower(char_of(c)));
+  if (lower != component && entry_exists(dir, lower)) return lower;
+  if (unlisted == 0) unlisted = error != 0 ? error : EACCES;
+  return component;
 }
 
 // The host name that `component` takes in the host directory `dir`: the entry of
@@ -43,7 +60,7 @@ bool entry_exists(const std::string& dir, const std::string& component) {
 // whose DOS name does, else the component as written. `listing` is that directory's
 // listing when the caller knows it, else null; it is set when the lookup finds it.
 std::string lookup_component(const std::string& dir, const std::string& component,
-                             std::shared_ptr<DirListing>& listing) {
+                             std::shared_ptr<DirListing>& listing, int& unlisted) {
   if (listing == nullptr) listing = cached_directory_listing(dir);
   if (listing != nullptr && find_exact(*listing, component) != NO_ENTRY) return component;
   // The exact name must win over a case-insensitive match, also for an entry made by
@@ -54,7 +71,7 @@ std::string lookup_component(const std::string& dir, const std::string& componen
     return component;
   }
   if (listing == nullptr) listing = directory_listing(dir);
-  if (listing == nullptr) return component;  // no directory here: the open will say so
+  if (listing == nullptr) return unlisted_component(dir, component, unlisted);
   size_t at = find_ignoring_case(*listing, component);
   if (at == NO_ENTRY) at = find_by_dos_name(*listing, component);
   return at != NO_ENTRY ? listing->entries[at].name : component;
@@ -83,14 +100,14 @@ bool same_directory_as_last(const char* dos_path, size_t length) {
 // Resolves the components of [p, end) one by one onto `host`. The listing of the
 // directory that the last component lies in is left in `listing`.
 void resolve_components(const char* p, const char* end, std::string& host,
-                        std::shared_ptr<DirListing>& listing) {
+                        std::shared_ptr<DirListing>& listing, int& unlisted) {
   while (p < end) {
     const char* stop = p;
     while (stop < end && !is_separator(*stop)) ++stop;
     size_t length = static_cast<size_t>(stop - p);
     std::string component(p, length);
     if (!is_dot_step(p, length))
-      component = lookup_component(host.empty() ? "." : host, component, listing);
+      component = lookup_component(host.empty() ? "." : host, component, listing, unlisted);
     if (!host.empty() && host.back() != '/') host += '/';
     host += component;
     listing = nullptr;  // the next component lies in another directory
@@ -123,7 +140,8 @@ bool strip_drive(const char*& p) {
 
 }  // namespace
 
-bool resolve_dos_path(const char* dos_path, std::string& host) {
+bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error) {
+  int unlisted = 0;
   host.clear();
   const char* p = dos_path;
   if (!strip_drive(p)) return false;
@@ -139,20 +157,22 @@ bool resolve_dos_path(const char* dos_path, std::string& host) {
   } else {
     if (absolute) host = "/";
     while (is_separator(*p)) ++p;
-    resolve_components(p, last, host, listing);
+    resolve_components(p, last, host, listing, unlisted);
+    // A directory found without its parent's listing may have been missed: not kept.
     last_directory = ResolvedDirectory{std::string(dos_path, directory_length), host, nullptr,
-                                       listing_changes(), absolute};
+                                       listing_changes(), absolute && unlisted == 0};
   }
   if (last < end) {
     std::string component(last, static_cast<size_t>(end - last));
     if (!is_dot_step(last, component.size())) {
-      component = lookup_component(host.empty() ? "." : host, component, listing);
+      component = lookup_component(host.empty() ? "." : host, component, listing, unlisted);
       if (absolute && last_directory.changes == listing_changes()) last_directory.listing = listing;
     }
     if (!host.empty() && host.back() != '/') host += '/';
     host += component;
   }
   if (host.empty()) host = ".";
+  if (unlisted_error != nullptr) *unlisted_error = unlisted;
   return true;
 }
 
@@ -186,7 +206,7 @@ int dos_current_drive() { return 2; }
 int dos_current_directory(int drive, char out[DOS_DIRECTORY_SIZE]) {
   if (drive != 0 && drive != 3) return -1;
   char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return -1;
+  if (host_getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return -1;
   // DOS writes at most 64 bytes here, so a deeper directory is cut.
   size_t n = 0;
   for (const char* c = cwd + 1; *c != '\0' && n + 1 < DOS_DIRECTORY_SIZE; ++c)

@@ -14,8 +14,11 @@
 
 // Sets `host` to the host path of the file that `dos_path` names and returns true;
 // returns false when it names no host file. A relative DOS path gives a host path
-// relative to the working directory.
-bool resolve_dos_path(const char* dos_path, std::string& host);
+// relative to the working directory. A component looked for in a directory that
+// cannot be listed, and found neither as written nor in lower case, is taken as
+// written; then `unlisted_error` (when given) gets the errno of that directory's
+// listing, since the file may be there under another spelling, else it gets 0.
+bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error = nullptr);
 
 // The DOS name of a host entry: a to z turned into A to Z and, when the name is not
 // already 8.3, the text before its last '.' cut to 8 and the text after it to 3.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "common/chars.h"
 #include "platform/dir_listing.h"
 #include "platform/dos_paths.h"
+#include "platform/host_calls.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ std::shared_ptr<DirListing> search_listing;
 bool search_literal = false;
 char literal_fields[DOS_FIELDS_SIZE];
 bool details_wanted = true;  // the found entry's attribute bits and size
+int search_failure = 0;      // why the last search could not read its directory
 
 bool is_dot_entry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -58,12 +61,12 @@ unsigned entry_attributes(const char* name, uint32_t& size) {
   unsigned attributes = name[0] == '.' && !is_dot_entry(name) ? ATTRIBUTE_HIDDEN : 0;
   size = 0;
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return attributes;
+  if (host_stat(path.c_str(), &status) != 0) return attributes;
   if (S_ISDIR(status.st_mode))
     attributes |= ATTRIBUTE_DIRECTORY;
   else
     size = static_cast<uint32_t>(status.st_size);
-  if (access(path.c_str(), W_OK) != 0) attributes |= ATTRIBUTE_READ_ONLY;
+  if (host_access(path.c_str(), W_OK) != 0) attributes |= ATTRIBUTE_READ_ONLY;
   return attributes;
 }
 
@@ -146,15 +149,22 @@ void note_literal_pattern() {
 const SearchBlock* start_search(const char* pattern, unsigned attributes) {
   block = SearchBlock{};
   search_listing.reset();
+  search_failure = 0;
   const char* separator = nullptr;
   for (const char* c = pattern; *c != '\0'; ++c)
     if (*c == '/' || *c == '\\' || *c == ':') separator = c;
   const char* file_pattern = separator != nullptr ? separator + 1 : pattern;
   std::string directory_text(pattern, file_pattern - pattern);
   search_directory = ".";
-  if (!directory_text.empty() && !resolve_dos_path(directory_text.c_str(), search_directory))
+  if (!directory_text.empty() && !resolve_dos_path(directory_text.c_str(), search_directory)) {
+    search_failure = ENOENT;  // another drive, a network name: no directory at all
     return nullptr;
+  }
   search_listing = directory_listing(search_directory);
+  if (search_listing == nullptr) {
+    search_failure = errno != 0 ? errno : ENOENT;
+    return nullptr;
+  }
   dos_fields_of(file_pattern, true, block.pattern);
   note_literal_pattern();
   block.search_attributes = static_cast<uint8_t>(attributes);
@@ -174,6 +184,8 @@ const SearchBlock* find_first_name(const char* pattern, unsigned attributes) {
 }
 
 const SearchBlock* find_next() { return search_on(); }
+
+int find_failure() { return search_failure; }
 
 int dos_name_matches(const char* pattern, const char* dos_name) {
   char pattern_fields[DOS_FIELDS_SIZE];

@@ -55,6 +55,11 @@ const SearchBlock* find_first_name(const char* pattern, unsigned attributes);
 // Find next (DOS function 0x4F): the next match of the search, or null at its end.
 const SearchBlock* find_next();
 
+// Why the last find first found nothing: 0 when its directory was read and nothing
+// matched, else the errno of a directory that is missing or cannot be read (ENOENT,
+// ENOTDIR, EACCES, EMFILE, ...). A directory that cannot be read is not an empty one.
+int find_failure();
+
 // 1 when the DOS name `dos_name` matches the DOS wildcard pattern `pattern` (8.3
 // fields padded with blanks, '*' filling the rest of its field with '?', '?' matching
 // any one character including a padding blank, case ignored), else 0.

@@ -20,15 +20,17 @@ struct FaultState {
 
 FaultState state;
 
-constexpr const char* KIND_NAMES[FAULT_KIND_COUNT] = {"open",  "read",   "write", "flush",
-                                                      "close", "rename", "remove"};
+constexpr const char* KIND_NAMES[FAULT_KIND_COUNT] = {
+    "open", "read",   "write", "flush", "close", "rename", "remove",
+    "seek", "status", "mode",  "lock",  "list",  "cwd"};
 
 struct ErrorName {
   const char* name;
   int value;
 };
-constexpr ErrorName ERROR_NAMES[] = {
-    {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EXDEV", EXDEV}, {"EACCES", EACCES}, {"EPERM", EPERM}};
+constexpr ErrorName ERROR_NAMES[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EXDEV", EXDEV},
+                                     {"EACCES", EACCES}, {"EPERM", EPERM},   {"ENOLCK", ENOLCK},
+                                     {"EMFILE", EMFILE}, {"ENOENT", ENOENT}, {"EINVAL", EINVAL}};
 
 void write_call_log() {
   const char* log = getenv("VARC_FAULT_LOG");

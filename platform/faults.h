@@ -1,11 +1,11 @@
 // The seam through which a test build of the tool makes the host layer fail.
 //
-// Every host call that can fail in a way the user must hear of goes through
-// fault_before() first. The release build links a version that never fails; test
-// builds link one that fails the N-th call of a chosen kind with a chosen error, so
-// that tests can walk a fault over every call a command makes.
+// Every host call of the file system goes through fault_before() first. The release build links a
+// version that never fails; test builds link one that fails the N-th call of a chosen kind with a
+// chosen error, so that tests can walk a fault over every call a command makes.
 #pragma once
 
+// The kinds of host call (platform/host_calls.h says which call is of which kind).
 enum FaultKind {
   FAULT_OPEN,
   FAULT_READ,
@@ -14,6 +14,12 @@ enum FaultKind {
   FAULT_CLOSE,
   FAULT_RENAME,
   FAULT_REMOVE,
+  FAULT_SEEK,
+  FAULT_STATUS,
+  FAULT_MODE,
+  FAULT_LOCK,
+  FAULT_LIST,
+  FAULT_CWD,
   FAULT_KIND_COUNT
 };
 

@@ -3,8 +3,9 @@
 // The end-to-end tests configure the same machinery through the environment of the
 // test binary `varc-faults`:
 //   VARC_FAULT=kind:N:ERROR    fail the N-th call (from 1) of kind (open, read, write,
-//                              flush, close, rename, remove) with ERROR (ENOSPC, EIO,
-//                              EXDEV, EACCES)
+//                              flush, close, rename, remove, seek, status, mode, lock,
+//                              list, cwd) with ERROR (ENOSPC, EIO, EXDEV, EACCES, EPERM,
+//                              ENOLCK, EMFILE, ENOENT, EINVAL)
 //   VARC_FAULT_LOG=path        at exit, write "kind count" lines of the calls made
 //   VARC_HOOK=moment           at that moment of the run ...
 //   VARC_HOOK_COMMAND=command  ... run this shell command

@@ -5,21 +5,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "platform/host_calls.h"
 
 namespace {
-
-int lock_descriptor(int fd) {
-  int result;
-  do result = flock(fd, LOCK_EX);
-  while (result != 0 && errno == EINTR);
-  return result;
-}
 
 std::string directory_of(const std::string& host) {
   size_t slash = host.rfind('/');
@@ -30,13 +23,13 @@ std::string directory_of(const std::string& host) {
 // True when `fd`, just locked, is still the file that `host` names.
 bool still_named(int fd, const std::string& host) {
   struct stat held, named;
-  return fstat(fd, &held) == 0 && stat(host.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return host_fstat(fd, &held) == 0 && host_stat(host.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 bool still_missing(const std::string& host) {
   struct stat named;
-  return stat(host.c_str(), &named) != 0 && errno == ENOENT;
+  return host_stat(host.c_str(), &named) != 0 && errno == ENOENT;
 }
 
 }  // namespace
@@ -46,26 +39,26 @@ bool LibraryLock::acquire(const char* dos_path) {
   std::string host;
   if (!resolve_dos_path(dos_path, host)) return false;
   for (;;) {
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = host_open(host.c_str(), O_RDONLY, 0);
     bool is_file = fd >= 0;
     if (!is_file) {
       if (errno != ENOENT) return false;
-      fd = open(directory_of(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      fd = host_open(directory_of(host).c_str(), O_RDONLY | O_DIRECTORY, 0);
       if (fd < 0) return false;
     }
-    if (lock_descriptor(fd) != 0) {
-      close(fd);
+    if (host_flock(fd, LOCK_EX) != 0) {
+      host_close(fd);
       return false;
     }
     if (is_file ? still_named(fd, host) : still_missing(host)) {
       fd_ = fd;
       return true;
     }
-    close(fd);  // replaced or created meanwhile: lock what the name holds now
+    host_close(fd);  // replaced or created meanwhile: lock what the name holds now
   }
 }
 
 void LibraryLock::release() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) host_close(fd_);
   fd_ = -1;
 }

@@ -125,15 +125,32 @@ bool create_locked(WorkFile& work) {
     return false;
   }
   work.identity = stream_identity(work.stream);
+  if (!work.identity.known) {
+    // A work file whose identity is unknown could not be told from another file put
+    // in its place later: it is removed at once, while it is certainly this run's.
+    int error = errno;
+    stream_close(work.stream);
+    work.stream = nullptr;
+    remove_file(work.path);
+    release_work_file(work);
+    errno = error;
+    return false;
+  }
   return true;
 }
 
 // Gives the work file the permission bits the library will have, flushes it to
-// stable storage and closes it. False when any of it failed.
+// stable storage and closes it. False when any of it failed. The bits of a library
+// that exists but cannot be asked for them are not guessed: a private library must
+// not come back readable by all.
 bool close_work_stream(WorkFile& work, const char* library_path) {
-  unsigned mode;
-  if (file_mode(library_path, &mode) != 0) mode = new_file_mode();
-  bool ok = stream_set_mode(work.stream, mode) == 0;
+  unsigned mode = 0;
+  bool ok = true;
+  if (file_mode(library_path, &mode) != 0) {
+    ok = errno == ENOENT;
+    mode = new_file_mode();
+  }
+  ok = stream_set_mode(work.stream, mode) == 0 && ok;
   ok = stream_sync(work.stream) == 0 && ok;
   ok = stream_close(work.stream) == 0 && ok;
   work.stream = nullptr;

@@ -26,9 +26,10 @@ namespace {
 const char* const NOT_ALTERED = "varc: fatal errors - library not altered\n";
 
 // Larger than the streams' buffer, so that the library is read and written in several
-// host calls, and a fault can fall between them.
+// host calls, and a fault can fall between them; the member that `d` drops is larger
+// than the buffer too, so that the copy of the one it keeps must seek past it.
 const std::string OLD_LIBRARY =
-    sound_library({{"drop.prg", std::string("\x7E\x01\x02", 3), 8, 0x7E},
+    sound_library({{"drop.prg", "\x7E\x01" + std::string(100000, 'd'), 8, 0x7E},
                    {"keep.dat", "\x14" + std::string(150000, 'k'), 9, 0x14}});
 
 // One command of the walk and where its library lies.
@@ -42,11 +43,17 @@ struct Walk {
 
 const Walk WALKS[] = {
     {"UpdateAdds", 'u', true, false, {"new.prg", "new.dat"}},
-    {"UpdateCreates", 'u', false, false, {"new.prg"}},
+    {"UpdateCreates", 'u', false, false, {"new.prg", "new.dat"}},
     {"DeleteRemoves", 'd', true, false, {"drop.prg"}},
     {"UpdateAcrossFileSystems", 'u', true, true, {"new.prg", "new.dat"}},
     {"DeleteAcrossFileSystems", 'd', true, true, {"drop.prg"}},
 };
+
+// `d` never asks for the working directory: only the paths of files taken in by `u`
+// are made absolute.
+bool makes_calls_of(const Walk& walk, const std::string& kind) {
+  return !(walk.command == 'd' && kind == "cwd");
+}
 
 // The kinds of host call, each with the errors it realistically fails with.
 struct KindErrors {
@@ -58,7 +65,10 @@ const KindErrors KINDS[] = {
     {"open", {"EACCES", "ENOSPC"}}, {"read", {"EIO"}},
     {"write", {"ENOSPC", "EIO"}},   {"flush", {"EIO", "ENOSPC"}},
     {"close", {"EIO", "ENOSPC"}},   {"rename", {"EXDEV", "EACCES"}},
-    {"remove", {"EACCES", "EIO"}},
+    {"remove", {"EACCES", "EIO"}},  {"seek", {"EIO", "EINVAL"}},
+    {"status", {"EACCES", "EIO"}},  {"mode", {"EPERM"}},
+    {"lock", {"ENOLCK"}},           {"list", {"EACCES", "EMFILE"}},
+    {"cwd", {"EACCES", "ENOENT"}},
 };
 
 std::map<std::string, long> read_call_log(const std::string& path) {
@@ -86,6 +96,7 @@ class FaultWalk : public testing::TestWithParam<std::tuple<size_t, size_t>> {
     kind_ = &KINDS[std::get<1>(GetParam())];
     if (walk_->other_file_system && !other_.usable())
       GTEST_SKIP() << "no second file system beside the scratch directory";
+    if (!makes_calls_of(*walk_, kind_->kind)) GTEST_SKIP() << "no such call to walk over";
     std::string dir = walk_->other_file_system ? other_.path() + "/" : "";
     library_ = dir + "app.ilf";
     args_ = {std::string(1, walk_->command), dir + "APP"};

@@ -104,12 +104,12 @@ TEST(Update, ReplacesAMemberOfTheSameNameAndKeepsTheOthers) {
             plain_tokens(lib.data[1]));
 }
 
-TEST(Update, ANameThatMatchesNothingRewritesTheLibraryUnchangedInContent) {
+TEST(Update, APatternThatMatchesNothingRewritesTheLibraryUnchangedInContent) {
   ScratchDirectory dir;
   std::vector<EntryBytes> entries = {{"z.prg", 0x14, 1, 4 + 56 + 3, 2},
                                      {"a.prg", 0x14, 2, 4 + 56, 3}};
   dir.write("app.ilf", library_bytes(entries.size(), entries) + "aaa" + "zz" + "trailing");
-  VarcRun run = update({"nosuch.prg"});
+  VarcRun run = update({"nosuch*.prg"});
   EXPECT_EQ("", run.err);
   EXPECT_EQ(banner_text(), run.out);
   EXPECT_EQ(0, run.status);
@@ -173,7 +173,10 @@ TEST(Update, WrongMagicLeavesTheLibraryAndOnlyOpensTheFiles) {
   dir.write("app.ilf", library);
   dir.write("x.prg", "X");
   VarcRun run = update({"x.prg", "missing.prg"});
-  EXPECT_EQ(std::string("varc: invalid library format on app.ilf\n") + NOT_ALTERED, run.err);
+  // After the first diagnostic every file is still opened, so a missing one is reported.
+  EXPECT_EQ("varc: invalid library format on app.ilf\nvarc: cannot open " + dos_cwd() +
+                "\\MISSING.PRG\n" + NOT_ALTERED,
+            run.err);
   EXPECT_EQ(banner_text(), run.out);  // nothing was taken in, so nothing is listed
   EXPECT_EQ(library, dir.read("app.ilf"));
   EXPECT_TRUE(stray_files().empty());
