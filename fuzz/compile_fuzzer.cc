@@ -15,19 +15,14 @@
 #include "compiler/encoder.h"
 #include "compiler/keywords.h"
 #include "compiler/lexer.h"
+#include "fuzz/memory_file_system.h"
 #include "platform/dos_files.h"
 
 namespace {
 
-std::string scratch;  // the directory of this run's two files
-std::string source_path;
-std::string member_path;
-
-void remove_scratch() {
-  unlink(source_path.c_str());
-  unlink(member_path.c_str());
-  rmdir(scratch.c_str());
-}
+// The source and the member, in the file system in memory.
+const std::string source_path = "source.prg";
+const std::string member_path = "member";
 
 void check(bool condition, const char* what) {
   if (condition) return;
@@ -35,23 +30,10 @@ void check(bool condition, const char* what) {
   abort();
 }
 
-bool write_host_file(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = fwrite(data, 1, size, file) == size;
-  return fclose(file) == 0 && written;
-}
-
-std::vector<unsigned char> read_host_file(const std::string& path) {
-  std::vector<unsigned char> bytes;
-  FILE* file = fopen(path.c_str(), "rb");
-  check(file != nullptr, "member cannot be read back");
-  unsigned char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  fclose(file);
-  return bytes;
+std::vector<unsigned char> read_member() {
+  std::string bytes = memory_fs::read_file(member_path);
+  check(bytes != "<missing>", "member cannot be read back");
+  return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 int64_t compile_file(Stream* output, uint16_t seed) {
@@ -100,19 +82,14 @@ void check_tokens(const std::vector<DecodedToken>& decoded) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/varc-fuzz-XXXXXX";
-  check(mkdtemp(&pattern[0]) != nullptr, "no scratch directory");
-  scratch = pattern;
-  source_path = scratch + "/source.prg";
-  member_path = scratch + "/member";
-  atexit(remove_scratch);
+  memory_fs::install();
   build_keyword_index();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  check(write_host_file(source_path, data, size), "input cannot be written");
+  check(memory_fs::write_file(source_path, std::string(reinterpret_cast<const char*>(data), size)),
+        "input cannot be written");
   uint16_t seed = 0;
   for (size_t i = 0; i < size; ++i)
     seed = static_cast<uint16_t>(seed + static_cast<int8_t>(data[i]));
@@ -122,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(output != nullptr, "member cannot be created");
   int64_t written = compile_file(output, seed);
   check(stream_close(output) == 0, "member cannot be written");
-  std::vector<unsigned char> member = read_host_file(member_path);
+  std::vector<unsigned char> member = read_member();
 
   check(counted == written, "counting and writing disagree");
   check(written == static_cast<int64_t>(member.size()), "count differs from the bytes written");

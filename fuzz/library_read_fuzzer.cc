@@ -84,7 +84,7 @@ void extract_one(Run& run, Stream* library, const Loaded& member, const uint8_t*
     check(fuzz_support::read_host_file(member.name.c_str()) == expected, "extracted bytes differ");
   }
   // A file written before a read error was found stays too; the next input starts clean.
-  if (member.name != LIBRARY) unlink(member.name.c_str());
+  if (member.name != LIBRARY) memory_fs::remove(member.name);
 }
 
 // Extracts every member, those whose data lies inside the file first: a read error
@@ -105,11 +105,12 @@ void extract_all(std::vector<Loaded> members, const uint8_t* data, size_t size) 
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::prepare_arguments(argc, argv);
-  fuzz_support::enter_scratch_directory("varc-read-fuzz");
+  memory_fs::install();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  memory_fs::reset();
   check(fuzz_support::write_host_file(LIBRARY, data, size), "input cannot be written");
   bool clean = false;
   std::vector<Loaded> members = list_whole(clean);

@@ -6,7 +6,6 @@
 // member gone, the added ones with their data and the run's SOURCE_DATE_EPOCH), on
 // failure the old bytes untouched; the command must succeed exactly when every member
 // it keeps can be read and no file is refused, and no work or copy file may be left.
-#include <dirent.h>
 #include <stdint.h>
 
 #include <cctype>
@@ -105,7 +104,7 @@ ModelMember member_of_file(const std::string& bytes, const char* name, int32_t e
   m.type = 0;
   m.data = fuzz_support::read_host_file(COMPILED);
   m.size = int32_t(m.data.size());
-  check(unlink(COMPILED) == 0, "compiled member cannot be removed");
+  check(remove_file(COMPILED) == 0, "compiled member cannot be removed");
   return m;
 }
 
@@ -125,13 +124,9 @@ std::string written(const Model& model) {
 }
 
 void check_directory_clean() {
-  DIR* dir = opendir(".");
-  check(dir != nullptr, "scratch directory cannot be read");
-  std::set<std::string> names;
-  while (dirent* entry = readdir(dir)) names.insert(entry->d_name);
-  closedir(dir);
-  check(names == std::set<std::string>{".", "..", LIBRARY, NEW_FILE, NEW_SOURCE},
-        "a file was left behind");
+  std::vector<std::string> listed = memory_fs::names_in(".");
+  std::set<std::string> names(listed.begin(), listed.end());
+  check(names == std::set<std::string>{LIBRARY, NEW_FILE, NEW_SOURCE}, "a file was left behind");
 }
 
 // Checks the outcome of a command that turns `before` into the library of `after`.
@@ -186,13 +181,14 @@ void update_two(const std::string& before, const std::string& data, const std::s
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::prepare_arguments(argc, argv);
-  fuzz_support::enter_scratch_directory("varc-rewrite-fuzz");
+  memory_fs::install();
   build_keyword_index();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
+  memory_fs::reset();
   check(fuzz_support::write_host_file(LIBRARY, data, size), "input cannot be written");
   check(fuzz_support::write_host_file(NEW_FILE, "\x14", 1), "file not written");
   check(fuzz_support::write_host_file(NEW_SOURCE, "", 0), "file not written");

@@ -18,6 +18,7 @@
 #include "dump/source_listing.h"
 #include "dump/source_printer.h"
 #include "dump/token_listing.h"
+#include "fuzz/memory_file_system.h"
 #include "tests/compile_text.h"
 #include "tests/json_value.h"
 
@@ -27,13 +28,8 @@ namespace {
 // directory keeps the run short.
 constexpr size_t MEMBERS_TRIED = 16;
 
-std::string scratch;  // this run's folder, ending with '/'
-
-void remove_scratch() {
-  unlink((scratch + "text.prg").c_str());
-  unlink((scratch + "text.mem").c_str());
-  rmdir(scratch.c_str());
-}
+// The folder of the texts that are compiled, in the file system in memory.
+const std::string scratch = "/fuzz/";
 
 void check(bool condition, const char* what) {
   if (condition) return;
@@ -107,11 +103,7 @@ void check_as_source(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/varc-fuzz-XXXXXX";
-  check(mkdtemp(&pattern[0]) != nullptr, "no scratch directory");
-  scratch = pattern + "/";
-  atexit(remove_scratch);
+  memory_fs::install();
   build_keyword_index();
   return 0;
 }
