@@ -8,6 +8,7 @@
 
 #include "archive/directory.h"
 #include "common/diagnostics.h"
+#include "common/standard_output.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void list_member(Run& run, const Member* member) {
   }
   char line[LISTING_LINE_SIZE];
   int length = put_listing_line(*member, listing.text, line);
-  fwrite(line, 1, static_cast<size_t>(length), stdout);
+  put_output(line, static_cast<size_t>(length));
 }
 
 void list_all(Run& run, Member* const* link) {

@@ -3,6 +3,8 @@
 // data through copy_bytes, 512 bytes at a time.
 #include "archive/read_commands.h"
 
+#include <string>
+
 #include "archive/directory.h"
 #include "archive/listing.h"
 #include "common/diagnostics.h"
@@ -35,7 +37,8 @@ void extract_one(Run& run, const Member& member, const char* argument, const cha
 }  // namespace
 
 void table_command(Run& run, const char* library_path, char** names) {
-  Stream* library = stream_open_read(library_path);
+  std::string library_host;
+  Stream* library = stream_open_library(library_path, library_host);
   if (library == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
     return;
@@ -51,7 +54,8 @@ void table_command(Run& run, const char* library_path, char** names) {
 }
 
 void extract_command(Run& run, const char* library_path, char** names) {
-  Stream* library = stream_open_read(library_path);
+  std::string library_host;
+  Stream* library = stream_open_library(library_path, library_host);
   if (library == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
     return;

@@ -166,15 +166,17 @@ void update_command(Run& run, const char* library_path, char** names) {
   if (!create_work_file(run.work, run.diagnostics)) return;
   LibraryLock lock;
   lock.acquire(library_path);
-  Stream* library = stream_open_read(library_path);
+  std::string library_host;
+  Stream* library = stream_open_library(library_path, library_host);
   if (library != nullptr) {
     load_directory(run, library_path, library);
-  } else if (errno != ENOENT) {
+  } else if (errno != ENOENT || !new_file_host_path(library_path, library_host)) {
     // Only a library that does not exist is a new one. One that exists but cannot be
-    // read must not be replaced by a library of the new files alone.
+    // read (or is no regular file) must not be replaced by a library of the new files
+    // alone.
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
   }
   for (char** name = names; *name != nullptr; ++name) expand_argument(run, *name);
   test_hook("after-intake");
-  finish_rewrite(run, library_path, library);
+  finish_rewrite(run, library_path, library_host, library);
 }

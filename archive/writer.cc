@@ -118,19 +118,21 @@ void delete_members(Run& run, char** names) {
   }
 }
 
-void finish_rewrite(Run& run, const char* library_path, Stream* library) {
+void finish_rewrite(Run& run, const char* library_path, const std::string& library_host,
+                    Stream* library) {
   write_library(run, library, run.work.stream);
   if (library != nullptr) {
     if (stream_error(library)) report(run.diagnostics, MSG_READ_ERROR, library_path);
     stream_close(library);
   }
-  finish_work_file(run.work, library_path, run.diagnostics);
+  finish_work_file(run.work, library_path, library_host, run.diagnostics);
 }
 
 void delete_command(Run& run, const char* library_path, char** names) {
   LibraryLock lock;
   lock.acquire(library_path);
-  Stream* library = stream_open_read(library_path);
+  std::string library_host;
+  Stream* library = stream_open_library(library_path, library_host);
   if (library == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
     return;
@@ -141,5 +143,5 @@ void delete_command(Run& run, const char* library_path, char** names) {
   }
   load_directory(run, library_path, library);
   delete_members(run, names);
-  finish_rewrite(run, library_path, library);
+  finish_rewrite(run, library_path, library_host, library);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "archive/member_tree.h"
 #include "archive/run.h"
@@ -35,10 +36,11 @@ void delete_command(Run& run, const char* library_path, char** names);
 
 // The end of the rewrite cycle that `d` and `u` share: writes the new library into the
 // run's work file, closes the old library (a read error on it counted), and lets the
-// rewrite module finish: the work file replaces the library when no diagnostic was
-// counted, and is removed otherwise. `library` may be null (a `u` that creates the
-// library).
-void finish_rewrite(Run& run, const char* library_path, Stream* library);
+// rewrite module finish: the work file replaces the library's host file
+// `library_host` when no diagnostic was counted, and is removed otherwise. `library`
+// may be null (a `u` that creates the library).
+void finish_rewrite(Run& run, const char* library_path, const std::string& library_host,
+                    Stream* library);
 
 // The seed of a compiled member: the characters of its source path, each taken as a
 // signed 8-bit value, added up in 16 bits with wrap-around.

@@ -1,11 +1,12 @@
 // The start-up banner and the usage line.
 #include "driver/banner.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "common/diagnostics.h"
+#include "common/standard_output.h"
 
-void put_string(const char* text) { fputs(text, stdout); }
+void put_string(const char* text) { put_output(text, strlen(text)); }
 
 void print_banner(const char* name, const char* version, void (*write)(const char*)) {
   write("\n");

@@ -9,6 +9,7 @@
 #include "common/library_format.h"
 #include "driver/banner.h"
 #include "filenames/compose_name.h"
+#include "platform/dos_paths.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ constexpr CommandRow COMMANDS[] = {
 
 void compose_library_path(const char* argument, char* out) {
   compose_name_into(out, COMPOSE_LIBRARY_NAME, argument, {LIBRARY_EXTENSION});
+  bool cut = text_was_cut(out);
   for (char* p = out; *p != '\0'; ++p) *p = static_cast<char>(char_lower(char_of(*p)));
+  if (cut) note_cut_text(out);  // the path used is the lower-case one, and it is cut too
 }
 
 void run_command_line(Run& run, int argc, char** argv) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "archive/run.h"
+#include "common/diagnostics.h"
+#include "common/standard_output.h"
 #include "compiler/keywords.h"
 #include "driver/banner.h"
 #include "driver/dispatch.h"
@@ -18,11 +20,16 @@ int main(int argc, char** argv) {
   set_interrupt_callback(interrupt_cleanup);
   // The listing only tells of the run. A reader of it that has gone (a closed pipe)
   // must not end a run half-way, its work file left behind, nor after the library was
-  // replaced, as if the run had failed: writes to it fail quietly instead.
-  ignore_broken_pipe();
+  // replaced, as if the run had failed: writes to it fail quietly instead. A file-size
+  // limit makes a write fail, and the run reports it.
+  ignore_quiet_signals();
   print_banner("VARC ", "2.5", put_string);
   build_keyword_index();  // cannot fail: its buckets need no memory at run time
   Run run;
   run_command_line(run, argc, argv);
+  // A listing that did not reach its reader is a failed run, though a replacement
+  // that has happened stays.
+  flush_output();
+  if (output_error() != 0) report(run.diagnostics, MSG_WRITE_ERROR, "standard output");
   exit(run.diagnostics.error_count == 0 ? 0 : 1);
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/dos_paths.h"
+
 namespace {
 
 constexpr int MAX_CHARS = NAME_BUFFER_SIZE - 1;
@@ -19,12 +21,15 @@ struct PathPart {
 PathPart part_of(const char* text, int length) { return PathPart{text, length, true}; }
 
 // The extra arguments in the order the fields consume them. A caller that passes
-// too few gets empty texts rather than a read past its list.
+// too few gets empty texts rather than a read past its list. An argument that was
+// itself cut makes the result cut.
 struct ExtraCursor {
   const char* const* next;
   const char* const* end;
+  bool took_cut = false;
   const char* take() {
     const char* arg = next != end ? *next++ : nullptr;
+    if (arg != nullptr && text_was_cut(arg)) took_cut = true;
     return arg != nullptr ? arg : "";
   }
 };
@@ -48,17 +53,22 @@ PathPart choose_part(unsigned code, const PathPart& own, ExtraCursor& extra) {
   }
 }
 
-// The composed name as it grows, with its length, so that no step has to measure it.
+// The composed name as it grows, with its length, so that no step has to measure it,
+// and whether it had to be cut to fit its 79 characters.
 struct Composed {
   char* text;
   int used = 0;
+  bool cut = false;
 };
 
 // Appends at most `n` characters of a part, never past the 79 characters of the
 // result: this is where a long directory plus name and extension is cut.
 void append_part(Composed& out, const PathPart& part, int n) {
   int take = part.length < n ? part.length : n;
-  if (take > MAX_CHARS - out.used) take = MAX_CHARS - out.used;
+  if (take > MAX_CHARS - out.used) {
+    take = MAX_CHARS - out.used;
+    out.cut = true;
+  }
   memcpy(out.text + out.used, part.text, static_cast<size_t>(take));
   out.used += take;
   out.text[out.used] = '\0';
@@ -66,7 +76,10 @@ void append_part(Composed& out, const PathPart& part, int n) {
 
 // Appends one character while the result has room for it (append_within).
 void append_char(Composed& out, char c) {
-  if (out.used >= MAX_CHARS) return;
+  if (out.used >= MAX_CHARS) {
+    out.cut = true;
+    return;
+  }
   out.text[out.used++] = c;
   out.text[out.used] = '\0';
 }
@@ -82,6 +95,7 @@ char* compose_name_into(char* out, unsigned flags, const char* path,
   memcpy(work, path, length);
   work[length] = '\0';
   Composed result{out};
+  result.cut = path[length] != '\0' || text_was_cut(path);
   out[0] = '\0';
   ExtraCursor next{extra.begin(), extra.end()};
 
@@ -117,6 +131,8 @@ char* compose_name_into(char* out, unsigned flags, const char* path,
     if (((flags >> 4) & 0xF) != 5) append_char(result, '.');
     append_part(result, ext, 3);
   }
+  // A text cut to fit names no file, whatever it happens to spell now.
+  if (result.cut || next.took_cut) note_cut_text(out);
   return out;
 }
 

@@ -88,12 +88,14 @@ const char* find_entry(unsigned attributes, const char* pattern) {
 
 char current_drive() { return static_cast<char>('a' + dos_current_drive()); }
 
-char* current_dir(char drive, char out[CURRENT_DIR_SIZE]) {
+char* current_dir(char drive, char out[CURRENT_DIR_SIZE], bool* cut) {
   out[0] = '\\';
   out[1] = '\0';
   // A drive that DOS refuses writes nothing after the backslash: the root, so that a
   // path made from it stays well formed, on a drive that names no host file.
   int16_t letter = char_lower(char_of(drive));
-  if (letter >= 'a' && letter <= 'z') dos_current_directory(letter - 'a' + 1, out + 1);
+  int result = -1;
+  if (letter >= 'a' && letter <= 'z') result = dos_current_directory(letter - 'a' + 1, out + 1);
+  if (cut != nullptr) *cut = result == DOS_DIRECTORY_CUT;
   return out;
 }

@@ -47,5 +47,7 @@ constexpr int CURRENT_DIR_SIZE = 65;
 
 // Writes a backslash and the current directory of drive `drive` (a letter in either
 // case) into `out`: "\" for the root, "\SRC\LIB" for a subdirectory. For a drive with
-// no current directory (every drive but C) only the backslash. Returns `out`.
-char* current_dir(char drive, char out[CURRENT_DIR_SIZE]);
+// no current directory (every drive but C) only the backslash. Returns `out`. When
+// the directory had to be cut to fit (or the host cannot tell it), `cut` (if given)
+// is set: a path made from it names no file.
+char* current_dir(char drive, char out[CURRENT_DIR_SIZE], bool* cut = nullptr);

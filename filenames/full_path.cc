@@ -6,6 +6,7 @@
 #include "common/chars.h"
 #include "filenames/compose_name.h"
 #include "filenames/dir_search.h"
+#include "platform/dos_paths.h"
 
 namespace {
 
@@ -34,10 +35,18 @@ void remove_parent_steps(char* text) {
   }
 }
 
+// Appends `text` within the limit; true when it had to be cut.
+bool append_cut(char* out, const char* text) {
+  size_t room = PATH_LIMIT - strlen(out);
+  append_within(out, text, PATH_LIMIT);
+  return strlen(text) > room;
+}
+
 }  // namespace
 
 const char* full_path(const char* path) {
   if (path[0] == '\\' && path[1] == '\\') return copy_max(result, path, PATH_LIMIT);
+  bool cut = text_was_cut(path);
   char drive = static_cast<char>(char_lower(char_of(current_drive())));
   if (path[0] != '\0' && path[1] == ':') {
     drive = path[0];
@@ -48,13 +57,17 @@ const char* full_path(const char* path) {
   result[2] = '\0';
   if (path[0] != '\\' && path[0] != '/') {
     char directory[CURRENT_DIR_SIZE];
-    append_within(result, current_dir(drive, directory), PATH_LIMIT);
-    if (strlen(result) != 3) append_within(result, "/", PATH_LIMIT);
+    bool directory_cut = false;
+    cut = append_cut(result, current_dir(drive, directory, &directory_cut)) || cut;
+    cut = directory_cut || cut;
+    if (strlen(result) != 3) cut = append_cut(result, "/") || cut;
   }
-  append_within(result, path, PATH_LIMIT);
+  cut = append_cut(result, path) || cut;
   fold_path(result);
   remove_dot_steps(result);
   remove_parent_steps(result);
+  // A path cut to fit, or made from a working directory that was, names no file.
+  if (cut) note_cut_text(result);
   return result;
 }
 

@@ -239,6 +239,11 @@ int fs_stat(const char* path, struct stat* status) {
   return 0;
 }
 
+ssize_t fs_readlink(const char* path, char*, size_t) {
+  if (node_at(path) != nullptr) errno = EINVAL;  // there are no links here
+  return -1;
+}
+
 int fs_access(const char* path, int) { return node_at(path) != nullptr ? 0 : -1; }
 
 int fs_fchmod(int fd, mode_t mode) {
@@ -338,9 +343,10 @@ char* fs_getcwd(char* buffer, size_t size) {
   return buffer;
 }
 
+// In the order of FileSystem's fields.
 constexpr FileSystem MEMORY = {
-    fs_open,  fs_read,  fs_write,  fs_lseek,  fs_fstat, fs_stat, fs_stat, fs_access, fs_fchmod,
-    fs_fsync, fs_close, fs_rename, fs_unlink, fs_flock, fs_dup,  fs_list, fs_getcwd,
+    fs_open,   fs_read,  fs_write, fs_lseek,  fs_fstat,  fs_stat,  fs_stat, fs_readlink, fs_access,
+    fs_fchmod, fs_fsync, fs_close, fs_rename, fs_unlink, fs_flock, fs_dup,  fs_list,     fs_getcwd,
 };
 
 }  // namespace

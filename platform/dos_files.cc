@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/dos_paths.h"
+#include "platform/exact_files.h"
 #include "platform/host_calls.h"
 
 struct Stream {
@@ -27,9 +28,7 @@ struct Stream {
   unsigned char buffer[STREAM_BUFFER_SIZE];
 };
 
-namespace {
-
-Stream* stream_over(int fd, bool writing) {
+Stream* stream_over_descriptor(int fd, bool writing) {
   Stream* stream = new (std::nothrow) Stream;
   if (stream == nullptr) {
     host_close(fd);
@@ -40,6 +39,8 @@ Stream* stream_over(int fd, bool writing) {
   stream->writing = writing;
   return stream;
 }
+
+namespace {
 
 // One host read into the buffer. False at the end of the file or on an error.
 bool refill(Stream* stream) {
@@ -79,10 +80,11 @@ bool flush_pending(Stream* stream) {
 // Opens the file that `dos_path` names. A file not found in a directory that cannot
 // be listed is not known to be missing: the open fails with the listing's errno
 // rather than ENOENT, so that nobody takes an unreadable library for a new one.
-int open_resolved(const char* dos_path, int flags, unsigned mode, std::string& host) {
+int open_resolved(const char* dos_path, Lookup lookup, int flags, unsigned mode,
+                  std::string& host) {
   int unlisted = 0;
-  if (!resolve_dos_path(dos_path, host, &unlisted)) {
-    errno = ENOENT;
+  if (!resolve_dos_path(dos_path, host, &unlisted, lookup)) {
+    errno = NAMES_NO_FILE;
     return -1;
   }
   int fd = host_open(host.c_str(), flags, mode);
@@ -94,49 +96,45 @@ int open_resolved(const char* dos_path, int flags, unsigned mode, std::string& h
 
 Stream* stream_open_read(const char* dos_path) {
   std::string host;
-  int fd = open_resolved(dos_path, O_RDONLY, 0, host);
-  if (fd < 0) return nullptr;
-  struct stat status;
-  if (host_fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    host_close(fd);
-    errno = EISDIR;
+  int unlisted = 0;
+  if (!resolve_dos_path(dos_path, host, &unlisted)) {
+    errno = NAMES_NO_FILE;
     return nullptr;
   }
-  return stream_over(fd, false);
+  Stream* stream = open_read_at(host);
+  if (stream == nullptr && errno == ENOENT && unlisted != 0) errno = unlisted;
+  return stream;
+}
+
+Stream* stream_open_library(const char* dos_path, std::string& host) {
+  std::string named;
+  int fd = open_resolved(dos_path, Lookup::FOR_READING, O_RDONLY | O_NONBLOCK, 0, named);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  if (host_fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    host_close(fd);
+    errno = NAMES_NO_FILE;
+    return nullptr;
+  }
+  if (!final_target_at(named, host)) host = named;
+  return stream_over_descriptor(fd, false);
+}
+
+bool new_file_host_path(const char* dos_path, std::string& host) {
+  std::string named;
+  if (!resolve_dos_path(dos_path, named, nullptr, Lookup::FOR_WRITING)) {
+    errno = NAMES_NO_FILE;
+    return false;
+  }
+  return final_target_at(named, host);
 }
 
 Stream* stream_open_write(const char* dos_path) {
   std::string host;
-  int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_TRUNC, 0666, host);
+  int fd = open_resolved(dos_path, Lookup::FOR_WRITING, O_WRONLY | O_CREAT | O_TRUNC, 0666, host);
   if (fd < 0) return nullptr;
   note_entry_added(host);
-  return stream_over(fd, true);
-}
-
-Stream* stream_create_exclusive(const char* dos_path, unsigned mode, std::string& host) {
-  int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode, host);
-  if (fd < 0) return nullptr;
-  note_entry_added(host);
-  return stream_over(fd, true);
-}
-
-int remove_unless_locked(const char* dos_path) {
-  std::string host;
-  if (!resolve_dos_path(dos_path, host)) {
-    errno = ENOENT;
-    return -1;
-  }
-  int fd = host_open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
-  if (fd >= 0 && host_flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    host_close(fd);
-    errno = EBUSY;
-    return -1;
-  }
-  int result = remove_file(dos_path) == 0 || errno == ENOENT ? 0 : -1;
-  int saved = errno;
-  if (fd >= 0) host_close(fd);
-  errno = saved;
-  return result;
+  return stream_over_descriptor(fd, true);
 }
 
 int stream_try_lock(Stream* stream) {
@@ -158,38 +156,7 @@ FileIdentity stream_identity(const Stream* stream) {
   return identity;
 }
 
-int path_has_identity(const char* dos_path, const FileIdentity& identity) {
-  std::string host;
-  if (!identity.known || !resolve_dos_path(dos_path, host)) return 0;
-  // Asked a second time after a failure: whoever asks removes or renames the file
-  // when it is theirs, and a passing failure must not leave it behind.
-  struct stat named;
-  if (host_lstat(host.c_str(), &named) != 0 && host_lstat(host.c_str(), &named) != 0) return 0;
-  return named.st_dev == identity.device && named.st_ino == identity.inode ? 1 : 0;
-}
-
 void remove_host_file_at_once(const char* host_path) { unlink(host_path); }
-
-int create_new_file(const char* dos_path) {
-  std::string host;
-  int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, host);
-  if (fd < 0) return -1;
-  note_entry_added(host);
-  if (host_close(fd) == 0) return 0;
-  // Not made after all: the name is free again.
-  int error = errno;
-  if (host_unlink(host.c_str()) == 0) note_entry_removed(host);
-  errno = error;
-  return -1;
-}
-
-Stream* stream_open_write_nofollow(const char* dos_path) {
-  std::string host;
-  int fd = open_resolved(dos_path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666, host);
-  if (fd < 0) return nullptr;
-  note_entry_added(host);
-  return stream_over(fd, true);
-}
 
 size_t stream_read(Stream* stream, void* data, size_t count) {
   unsigned char* out = static_cast<unsigned char*>(data);
@@ -305,60 +272,40 @@ int stream_close(Stream* stream) {
 int remove_file(const char* dos_path) {
   std::string host;
   if (!resolve_dos_path(dos_path, host)) {
-    errno = ENOENT;
+    errno = NAMES_NO_FILE;
     return -1;
   }
-  if (host_unlink(host.c_str()) != 0) return -1;
-  note_entry_removed(host);
-  return 0;
+  return remove_at(host);
 }
 
 int rename_file(const char* from, const char* to) {
   std::string host_from, host_to;
-  if (!resolve_dos_path(from, host_from) || !resolve_dos_path(to, host_to)) {
-    errno = ENOENT;
+  if (!resolve_dos_path(from, host_from) ||
+      !resolve_dos_path(to, host_to, nullptr, Lookup::FOR_WRITING)) {
+    errno = NAMES_NO_FILE;
     return -1;
   }
-  if (host_rename(host_from.c_str(), host_to.c_str()) != 0) return -1;
-  note_entry_removed(host_from);
-  note_entry_added(host_to);
-  return 0;
+  return rename_at(host_from, host_to);
 }
 
 int file_exists(const char* dos_path) {
   std::string host;
-  struct stat status;
-  return resolve_dos_path(dos_path, host) && host_lstat(host.c_str(), &status) == 0 ? 1 : 0;
+  return resolve_dos_path(dos_path, host) ? exists_at(host) : 0;
 }
 
 int file_mode(const char* dos_path, unsigned* mode) {
   std::string host;
-  struct stat status;
   if (!resolve_dos_path(dos_path, host)) {
-    errno = ENOENT;
+    errno = NAMES_NO_FILE;
     return -1;
   }
-  if (host_stat(host.c_str(), &status) != 0) return -1;
-  *mode = status.st_mode & 07777;
-  return 0;
+  return mode_at(host, mode);
 }
 
 unsigned new_file_mode() {
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
-}
-
-int sync_directory_of(const char* dos_path) {
-  std::string host;
-  if (!resolve_dos_path(dos_path, host)) return -1;
-  size_t slash = host.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : host.substr(0, slash + 1);
-  int fd = host_open(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
-  if (fd < 0) return -1;
-  int result = host_fsync(fd);
-  host_close(fd);
-  return result == 0 ? 0 : -1;
 }
 
 int stream_is_file(const Stream* stream, const char* dos_path) {

@@ -22,19 +22,24 @@ struct Stream;
 // directory cannot be opened as a file.
 Stream* stream_open_read(const char* dos_path);
 
+// Opens a library for binary reading: like stream_open_read, but only a regular file
+// is a library. A device, a FIFO or a socket is refused without blocking and before
+// anything is read from it (errno ENODEV). `host` is set to the host file that was
+// opened, every symbolic link followed: the file a rewrite replaces.
+Stream* stream_open_library(const char* dos_path, std::string& host);
+
+// The host path at which a file that `dos_path` names would be created: its last
+// component looked up by its exact name or ignoring case (else as written), and every
+// symbolic link followed to its final target. False when the path names no host file.
+bool new_file_host_path(const char* dos_path, std::string& host);
+
 // Opens a file for binary writing, created, or emptied if it exists. Null on failure.
+// The file is looked up by its exact name and then ignoring case, never by its DOS
+// name: a file the tool writes is one the user named.
 Stream* stream_open_write(const char* dos_path);
 
-// Creates a new file for binary writing, exclusively and never through a symbolic
-// link, with the permission bits `mode`: an entry of that name that is already there
-// (a dangling link included) makes it fail with errno EEXIST. `host` is set to the
-// host path of the file. Null on failure.
-Stream* stream_create_exclusive(const char* dos_path, unsigned mode, std::string& host);
-
-// Removes the entry `dos_path` unless a live process holds it locked: then -1, errno
-// EBUSY. The entry is locked while it is removed, so two runs never both take it for
-// a leftover. 0 when the name is free afterwards (removed, or not there at all).
-int remove_unless_locked(const char* dos_path);
+// A stream over a descriptor that the file services of this layer opened.
+Stream* stream_over_descriptor(int fd, bool writing);
 
 // Takes an exclusive lock on the file behind `stream`, without waiting, through a
 // descriptor of its own, so that closing the stream does not end it. Returns that
@@ -55,23 +60,9 @@ struct FileIdentity {
 // The identity of the file behind `stream`; not known when the host cannot tell.
 FileIdentity stream_identity(const Stream* stream);
 
-// 1 when `dos_path` itself (a symbolic link is not followed) names the file of
-// `identity`, else 0 (also when the host cannot tell, twice over).
-int path_has_identity(const char* dos_path, const FileIdentity& identity);
-
 // Removes the host file `host_path` with one async-signal-safe call, for the
 // interrupt clean-up, which may run at any moment; it passes no fault seam.
 void remove_host_file_at_once(const char* host_path);
-
-// Creates a new, empty file exclusively, never through a symbolic link, with the
-// usual bits of a new file, and closes it at once. 0 or -1; errno is EEXIST when an
-// entry of that name (a dangling link included) is already there.
-int create_new_file(const char* dos_path);
-
-// Opens a file for binary writing, created when missing and emptied when present,
-// like stream_open_write, but never through a symbolic link: for the unique copy
-// file, whose name sits in a directory that others may write. Null on failure.
-Stream* stream_open_write_nofollow(const char* dos_path);
 
 // Reads up to `count` bytes; returns how many were read. Fewer than asked means the
 // end of the file or a read error, which sets the stream's error indicator.
@@ -129,9 +120,6 @@ int file_mode(const char* dos_path, unsigned* mode);
 
 // The permission bits of a newly created file: 0666 less the process's umask.
 unsigned new_file_mode();
-
-// Flushes the directory that holds `dos_path` to stable storage. 0 or -1.
-int sync_directory_of(const char* dos_path);
 
 // 1 when `dos_path` names the very file that `stream` reads or writes (the same file
 // reached by any name or link), else 0.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "common/chars.h"
 #include "platform/dir_listing.h"
@@ -60,7 +61,8 @@ std::string unlisted_component(const std::string& dir, const std::string& compon
 // whose DOS name does, else the component as written. `listing` is that directory's
 // listing when the caller knows it, else null; it is set when the lookup finds it.
 std::string lookup_component(const std::string& dir, const std::string& component,
-                             std::shared_ptr<DirListing>& listing, int& unlisted) {
+                             std::shared_ptr<DirListing>& listing, int& unlisted,
+                             Lookup lookup = Lookup::FOR_READING) {
   if (listing == nullptr) listing = cached_directory_listing(dir);
   if (listing != nullptr && find_exact(*listing, component) != NO_ENTRY) return component;
   // The exact name must win over a case-insensitive match, also for an entry made by
@@ -73,7 +75,7 @@ std::string lookup_component(const std::string& dir, const std::string& componen
   if (listing == nullptr) listing = directory_listing(dir);
   if (listing == nullptr) return unlisted_component(dir, component, unlisted);
   size_t at = find_ignoring_case(*listing, component);
-  if (at == NO_ENTRY) at = find_by_dos_name(*listing, component);
+  if (at == NO_ENTRY && lookup == Lookup::FOR_READING) at = find_by_dos_name(*listing, component);
   return at != NO_ENTRY ? listing->entries[at].name : component;
 }
 
@@ -116,6 +118,11 @@ void resolve_components(const char* p, const char* end, std::string& host,
   }
 }
 
+// The texts that were cut to fit, which name no file.
+std::unordered_set<std::string>& cut_texts = *new std::unordered_set<std::string>;
+
+bool is_cut_text(const char* text) { return !cut_texts.empty() && cut_texts.count(text) != 0; }
+
 // Copies one field, blank-padded; in a pattern a '*' fills the rest with '?' and
 // whatever follows it in the field is ignored.
 void fill_field(char* field, size_t width, const char* text, size_t length, bool wildcards) {
@@ -140,11 +147,11 @@ bool strip_drive(const char*& p) {
 
 }  // namespace
 
-bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error) {
+bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup) {
   int unlisted = 0;
   host.clear();
   const char* p = dos_path;
-  if (!strip_drive(p)) return false;
+  if (!strip_drive(p) || is_cut_text(dos_path)) return false;
   const char* end = p + strlen(p);
   const char* last = end;  // the last component: after the last separator
   while (last > p && !is_separator(last[-1])) --last;
@@ -165,7 +172,7 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
   if (last < end) {
     std::string component(last, static_cast<size_t>(end - last));
     if (!is_dot_step(last, component.size())) {
-      component = lookup_component(host.empty() ? "." : host, component, listing, unlisted);
+      component = lookup_component(host.empty() ? "." : host, component, listing, unlisted, lookup);
       if (absolute && last_directory.changes == listing_changes()) last_directory.listing = listing;
     }
     if (!host.empty() && host.back() != '/') host += '/';
@@ -175,6 +182,10 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
   if (unlisted_error != nullptr) *unlisted_error = unlisted;
   return true;
 }
+
+void note_cut_text(const char* text) { cut_texts.insert(text); }
+
+bool text_was_cut(const char* text) { return is_cut_text(text); }
 
 void dos_name_of(const char* host_name, char out[13]) {
   if (strcmp(host_name, ".") == 0 || strcmp(host_name, "..") == 0) {
@@ -205,12 +216,15 @@ int dos_current_drive() { return 2; }
 
 int dos_current_directory(int drive, char out[DOS_DIRECTORY_SIZE]) {
   if (drive != 0 && drive != 3) return -1;
+  out[0] = '\0';
   char cwd[PATH_MAX];
-  if (host_getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return -1;
+  // A working directory the host cannot tell is no more known than a cut one.
+  if (host_getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return DOS_DIRECTORY_CUT;
   // DOS writes at most 64 bytes here, so a deeper directory is cut.
   size_t n = 0;
-  for (const char* c = cwd + 1; *c != '\0' && n + 1 < DOS_DIRECTORY_SIZE; ++c)
+  const char* c = cwd + 1;
+  for (; *c != '\0' && n + 1 < DOS_DIRECTORY_SIZE; ++c)
     out[n++] = *c == '/' ? '\\' : static_cast<char>(char_upper(char_of(*c)));
   out[n] = '\0';
-  return 0;
+  return *c == '\0' ? 0 : DOS_DIRECTORY_CUT;
 }

@@ -10,7 +10,18 @@
 // that the file services send when the tool itself changes a directory.
 #pragma once
 
+#include <cerrno>
 #include <string>
+
+// The errno of a service given a path that names no host file: another drive than C,
+// a network name, or a text that was cut to fit (see note_cut_text). DOS fails such a
+// path as an invalid drive, which is not a missing file.
+constexpr int NAMES_NO_FILE = ENODEV;
+
+// How the last component of a path is looked up. A file that the tool reads or tests
+// may be found by its DOS name too; a file that it creates or writes into only by its
+// exact name or ignoring case, so that it is never another file the user did not name.
+enum class Lookup { FOR_READING, FOR_WRITING };
 
 // Sets `host` to the host path of the file that `dos_path` names and returns true;
 // returns false when it names no host file. A relative DOS path gives a host path
@@ -18,7 +29,19 @@
 // cannot be listed, and found neither as written nor in lower case, is taken as
 // written; then `unlisted_error` (when given) gets the errno of that directory's
 // listing, since the file may be there under another spelling, else it gets 0.
-bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error = nullptr);
+bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error = nullptr,
+                      Lookup lookup = Lookup::FOR_READING);
+
+// Notes that `text` is a path that had to be cut to fit the 79 characters of a DOS
+// path (or that was made from a working directory cut to its 63): a cut text never
+// names a file, not even the one it happens to spell (MENU.PR for MENU.PRG, or the
+// same name in an ancestor directory), so every service given it fails as an invalid
+// drive fails. Composition and absolute paths call it; it holds for the rest of the
+// run.
+void note_cut_text(const char* text);
+
+// True when `text` was noted as cut.
+bool text_was_cut(const char* text);
 
 // The DOS name of a host entry: a to z turned into A to Z and, when the name is not
 // already 8.3, the text before its last '.' cut to 8 and the text after it to 3.
@@ -44,9 +67,11 @@ constexpr int DOS_DIRECTORY_SIZE = 64;
 
 // The current directory of `drive` (0 for the current drive, 1 for A, 3 for C) as
 // DOS reports it: the host's working directory without its leading '/', each '/' a
-// backslash, a to z in upper case, cut to 63 characters; empty for the root. Returns
-// 0, or -1 for any other drive (or a working directory the host cannot tell), when
-// nothing is written.
+// backslash, a to z in upper case; empty for the root. Returns 0; DOS_DIRECTORY_CUT
+// when the directory does not fit in 63 characters (its first 63 are written, and a
+// path made from them must name no file); -1 for any other drive, or a working
+// directory the host cannot tell, when nothing is written.
+constexpr int DOS_DIRECTORY_CUT = 1;
 int dos_current_directory(int drive, char out[DOS_DIRECTORY_SIZE]);
 
 // Notes from the file services: the tool itself has created or removed the entry at

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/exact_files.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -152,7 +153,9 @@ TEST(ResolveDosPath, ListingFollowsTheToolsOwnChanges) {
   EXPECT_EQ("ABC.PRG", resolved("ABC.PRG"));
   ASSERT_EQ(0, remove_file("Other.prg"));
   EXPECT_EQ("OTHER.PRG", resolved("OTHER.PRG"));
-  ASSERT_EQ(0, create_new_file("Late.prg"));
+  Stream* late = create_exclusive_at("Late.prg", 0600);
+  ASSERT_NE(nullptr, late);
+  ASSERT_EQ(0, stream_close(late));
   EXPECT_EQ("Late.prg", resolved("LATE.PRG"));
 }
 
@@ -236,7 +239,7 @@ TEST(DosCurrentDirectory, DeepDirectoryIsCutTo63Characters) {
   }
   ASSERT_EQ(0, chdir(deep.c_str()));
   char out[DOS_DIRECTORY_SIZE];
-  ASSERT_EQ(0, dos_current_directory(3, out));
+  ASSERT_EQ(DOS_DIRECTORY_CUT, dos_current_directory(3, out)) << "a cut text is said to be one";
   EXPECT_EQ(upper_dos_form(deep).substr(3, 63), out);
 }
 

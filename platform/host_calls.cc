@@ -30,9 +30,10 @@ int posix_list(const char* path, std::vector<std::string>& names) {
   return error == 0 ? 0 : -1;
 }
 
+// In the order of FileSystem's fields.
 constexpr FileSystem POSIX = {
-    posix_open, read,  write,    lseek,  fstat, stat,      lstat,      access, fchmod,
-    fsync,      close, ::rename, unlink, flock, posix_dup, posix_list, getcwd,
+    posix_open, read,  write, lseek,    fstat,  stat,  lstat,     readlink,   access,
+    fchmod,     fsync, close, ::rename, unlink, flock, posix_dup, posix_list, getcwd,
 };
 
 // The file system in use: the host's, or a test's own.
@@ -96,6 +97,11 @@ int host_stat(const char* path, struct stat* status) {
 int host_lstat(const char* path, struct stat* status) {
   if (injected(FAULT_STATUS)) return -1;
   return current->lstat(path, status);
+}
+
+ssize_t host_readlink(const char* path, char* buffer, size_t size) {
+  if (injected(FAULT_STATUS)) return -1;
+  return current->readlink(path, buffer, size);
 }
 
 int host_access(const char* path, int mode) {

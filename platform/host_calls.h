@@ -24,6 +24,7 @@ struct FileSystem {
   int (*fstat)(int fd, struct stat* status);
   int (*stat)(const char* path, struct stat* status);
   int (*lstat)(const char* path, struct stat* status);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   int (*access)(const char* path, int mode);
   int (*fchmod)(int fd, mode_t mode);
   int (*fsync)(int fd);
@@ -47,7 +48,7 @@ void use_file_system(const FileSystem* file_system);
 
 // The calls. Each fails as the host call would (-1 or null, errno set) when the fault
 // seam says so for its kind: open, read, write, seek, status (fstat, stat, lstat,
-// access), mode, flush, close, rename, remove, lock (flock and the lock's own
+// readlink, access), mode, flush, close, rename, remove, lock (flock and the lock's own
 // descriptor), list, cwd. Interrupted calls are made again. A close that the seam
 // fails still closes the descriptor, as the host's close does when it reports an
 // error.
@@ -58,6 +59,7 @@ int64_t host_seek(int fd, int64_t offset, int whence);
 int host_fstat(int fd, struct stat* status);
 int host_stat(const char* path, struct stat* status);
 int host_lstat(const char* path, struct stat* status);
+ssize_t host_readlink(const char* path, char* buffer, size_t size);
 int host_access(const char* path, int mode);
 int host_fchmod(int fd, unsigned mode);
 int host_fsync(int fd);

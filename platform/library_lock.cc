@@ -39,8 +39,15 @@ bool LibraryLock::acquire(const char* dos_path) {
   std::string host;
   if (!resolve_dos_path(dos_path, host)) return false;
   for (;;) {
-    int fd = host_open(host.c_str(), O_RDONLY, 0);
+    // Never blocking: a FIFO would wait for a writer here. What is no regular file is
+    // no library, and opening it as one reports that.
+    int fd = host_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0);
     bool is_file = fd >= 0;
+    struct stat status;
+    if (is_file && (host_fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+      host_close(fd);
+      return false;
+    }
     if (!is_file) {
       if (errno != ENOENT) return false;
       fd = host_open(directory_of(host).c_str(), O_RDONLY | O_DIRECTORY, 0);

@@ -10,11 +10,25 @@ namespace {
 
 volatile InterruptCallback stored_callback = nullptr;
 
+// The signals that end a run as termination does: abort and termination, and the
+// hang-up of a closing terminal and the quit key, which would otherwise leave the
+// work file behind just the same.
+constexpr int TERMINATION_SIGNALS[] = {SIGABRT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t interrupt_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  for (int number : TERMINATION_SIGNALS) sigaddset(&set, number);
+  return set;
+}
+
+// While a handler runs, the other signals of the set wait: one clean-up at a time.
 void install(int signal_number, void (*handler)(int)) {
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = interrupt_signals();
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -28,23 +42,14 @@ void on_termination(int) {
   _exit(1);
 }
 
-sigset_t interrupt_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGABRT);
-  sigaddset(&set, SIGTERM);
-  return set;
-}
-
 }  // namespace
 
 InterruptCallback set_interrupt_callback(InterruptCallback callback) {
   InterruptCallback previous = stored_callback;
   stored_callback = callback;
   install(SIGINT, callback != nullptr ? on_interrupt : SIG_IGN);
-  install(SIGABRT, callback != nullptr ? on_termination : SIG_IGN);
-  install(SIGTERM, callback != nullptr ? on_termination : SIG_IGN);
+  for (int number : TERMINATION_SIGNALS)
+    install(number, callback != nullptr ? on_termination : SIG_IGN);
   return previous;
 }
 
@@ -58,7 +63,10 @@ void release_interrupts() {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+void ignore_quiet_signals() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
 
 void write_at_once(const char* text) {
   ssize_t ignored = write(STDERR_FILENO, text, strlen(text));

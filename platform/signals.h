@@ -10,8 +10,9 @@
 using InterruptCallback = void (*)(int kind);
 
 // With a callback: stores it and makes on_interrupt the handler of SIGINT and
-// on_termination that of SIGABRT and SIGTERM. With none: the three are ignored.
-// Returns the callback that was set before.
+// on_termination that of SIGABRT, SIGTERM, SIGHUP and SIGQUIT (hang-up and quit end a
+// run just as termination does). With none: all five are ignored. Returns the callback
+// that was set before.
 InterruptCallback set_interrupt_callback(InterruptCallback callback);
 
 // Hold the signals off while a library is being replaced, and let one that arrived
@@ -19,8 +20,10 @@ InterruptCallback set_interrupt_callback(InterruptCallback callback);
 void hold_interrupts();
 void release_interrupts();
 
-// Ignores SIGPIPE: a reader of the listing that has gone must not end a run half-way.
-void ignore_broken_pipe();
+// Ignores SIGPIPE and SIGXFSZ: a reader of the listing that has gone must not end a
+// run half-way, and a write past the file-size limit must fail, to be reported as the
+// write error it is, instead of killing the run with its work file left behind.
+void ignore_quiet_signals();
 
 // For a callback: writes `text` to the standard error stream in one write, no stdio
 // (the signal may have come in the middle of a printf).

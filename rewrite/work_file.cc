@@ -20,13 +20,15 @@
 //    not altered.
 #include "rewrite/work_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "platform/dos_paths.h"
+#include "platform/exact_files.h"
 #include "platform/faults.h"
 #include "platform/host_clock.h"
 #include "platform/signals.h"
@@ -37,8 +39,9 @@ constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t COPY_BUFFER_SIZE = 1024;
 constexpr long COUNTER_VALUES = 0x10000;
 
-// The owner-only bits of the work file while it is written.
+// The owner-only bits of the work file and of a unique copy while they are written.
 constexpr unsigned WORK_FILE_MODE = 0600;
+constexpr unsigned UNIQUE_FILE_MODE = 0600;
 
 // temp_name's result.
 char work_name[14];
@@ -58,16 +61,60 @@ void four_hex_digits(uint16_t value, char out[5]) {
   memcpy(out + 4 - length, digits, length + 1);
 }
 
-// Copies the rest of `in` into the new file `copy_path` with the permission bits of
-// `src`, and flushes it to stable storage. 0 or -1; on failure the copy is removed.
-int write_copy(Stream* in, const char* src, const char* copy_path) {
-  Stream* out = stream_open_write_nofollow(copy_path);
-  if (out == nullptr) {
-    remove_file(copy_path);
-    return -1;
+// The name of a unique copy file: "fcpy" and four lower-case hexadecimal digits.
+bool is_copy_file_name(const std::string& name) {
+  if (name.size() != 8 || name.compare(0, 4, "fcpy") != 0) return false;
+  for (size_t i = 4; i < 8; ++i)
+    if (!isdigit(static_cast<unsigned char>(name[i])) && (name[i] < 'a' || name[i] > 'f'))
+      return false;
+  return true;
+}
+
+// Removes the unique copy files in `dir` that no live run holds: only a run killed
+// while it copied leaves one, and nothing else ever will remove it.
+void remove_leftover_copies(const std::string& dir) {
+  std::vector<std::string> names;
+  if (names_at(dir, names) != 0) return;
+  for (const std::string& name : names)
+    if (is_copy_file_name(name)) remove_unless_locked_at(dir + name);
+}
+
+// Creates a unique file from the template `path` as make_unique does and keeps it
+// open for writing; null when none can be made.
+Stream* create_unique(UniqueNames& names, std::string& path) {
+  if (!names.started) {
+    names.started = true;
+    names.counter = process_number();
   }
+  size_t name_start = path.rfind('/') + 1;  // npos + 1 is 0: a bare name
+  size_t dot = path.rfind('.');
+  size_t name_end = dot != std::string::npos && dot >= name_start ? dot : path.size();
+  if (name_end - name_start < 4) return nullptr;
+  std::string candidate = path;
+  ++names.counter;
+  // Every number once at most: a directory that holds all of them must not hang the run.
+  for (long tries = 0; tries < COUNTER_VALUES; ++tries) {
+    --names.counter;
+    char digits[5];
+    four_hex_digits(names.counter, digits);
+    candidate.replace(name_end - 4, 4, digits);
+    if (exists_at(candidate)) continue;
+    Stream* stream = create_exclusive_at(candidate, UNIQUE_FILE_MODE);
+    if (stream != nullptr) {
+      path = candidate;
+      return stream;
+    }
+    if (errno != EEXIST) return nullptr;
+    // Another run made that name since the existence test: try the next number.
+  }
+  return nullptr;
+}
+
+// Copies the rest of `in` into `out`, a new unique file, with the permission bits of
+// `src`, and flushes it to stable storage. False on any failure.
+bool write_copy(Stream* in, const std::string& src, Stream* out) {
   unsigned mode = 0;
-  bool ok = file_mode(src, &mode) == 0 && stream_set_mode(out, mode) == 0;
+  bool ok = mode_at(src, &mode) == 0 && stream_set_mode(out, mode) == 0;
   char buffer[COPY_BUFFER_SIZE];
   while (ok) {
     size_t n = stream_read(in, buffer, sizeof buffer);
@@ -78,10 +125,7 @@ int write_copy(Stream* in, const char* src, const char* copy_path) {
     else if (stream_write(out, buffer, n) != n)
       ok = false;
   }
-  if (ok && stream_sync(out) != 0) ok = false;
-  if (stream_close(out) != 0) ok = false;
-  if (!ok) remove_file(copy_path);
-  return ok ? 0 : -1;
+  return ok && stream_sync(out) == 0;
 }
 
 // The interrupt clean-up takes the work file from here on.
@@ -104,12 +148,11 @@ void release_work_file(WorkFile& work) {
 // Creates and locks the file under the work name, which is free. False, with errno
 // set, when that fails or another run locked it first.
 bool create_locked(WorkFile& work) {
-  std::string host;
-  if (!resolve_dos_path(work.path, host) || !arm_interrupt_cleanup(host)) {
+  if (!arm_interrupt_cleanup(work.host)) {
     errno = ENAMETOOLONG;
     return false;
   }
-  work.stream = stream_create_exclusive(work.path, WORK_FILE_MODE, host);
+  work.stream = create_exclusive_at(work.host, WORK_FILE_MODE);
   if (work.stream == nullptr) {
     interrupt_work_armed = 0;
     return false;
@@ -131,7 +174,7 @@ bool create_locked(WorkFile& work) {
     int error = errno;
     stream_close(work.stream);
     work.stream = nullptr;
-    remove_file(work.path);
+    remove_at(work.host);
     release_work_file(work);
     errno = error;
     return false;
@@ -143,10 +186,10 @@ bool create_locked(WorkFile& work) {
 // stable storage and closes it. False when any of it failed. The bits of a library
 // that exists but cannot be asked for them are not guessed: a private library must
 // not come back readable by all.
-bool close_work_stream(WorkFile& work, const char* library_path) {
+bool close_work_stream(WorkFile& work, const std::string& library_host) {
   unsigned mode = 0;
   bool ok = true;
-  if (file_mode(library_path, &mode) != 0) {
+  if (mode_at(library_host, &mode) != 0) {
     ok = errno == ENOENT;
     mode = new_file_mode();
   }
@@ -161,14 +204,15 @@ bool close_work_stream(WorkFile& work, const char* library_path) {
 // that the library is always either the old one or the complete new one. A work path
 // that no longer names the file this run wrote is not renamed, nor removed: the file
 // there is not this run's.
-void replace_library(WorkFile& work, const char* library_path, Diagnostics& diagnostics) {
+void replace_library(WorkFile& work, const char* library_path, const std::string& library_host,
+                     Diagnostics& diagnostics) {
   test_hook("before-replace");
   hold_interrupts();
-  bool own = path_has_identity(work.path, work.identity) != 0;
-  bool replaced = own && replace_file(work.unique_names, work.path, library_path) == 0;
+  bool own = has_identity_at(work.host, work.identity) != 0;
+  bool replaced = own && replace_file(work.unique_names, work.host, library_host) == 0;
   if (!replaced) {
     report(diagnostics, MSG_CANNOT_REPLACE, library_path);
-    if (own) remove_file(work.path);
+    if (own) remove_at(work.host);
     report(diagnostics, MSG_NOT_ALTERED, nullptr);
   }
   release_work_file(work);
@@ -178,7 +222,7 @@ void replace_library(WorkFile& work, const char* library_path, Diagnostics& diag
 
 // The failed run's end: its work file goes, the library stays as it was.
 void abandon_work_file(WorkFile& work, Diagnostics& diagnostics) {
-  if (path_has_identity(work.path, work.identity)) remove_file(work.path);
+  if (has_identity_at(work.host, work.identity)) remove_at(work.host);
   release_work_file(work);
   report(diagnostics, MSG_NOT_ALTERED, nullptr);
 }
@@ -207,74 +251,63 @@ const char* temp_name(const char* base) {
   return work_name;
 }
 
-char* make_unique(UniqueNames& names, char* path) {
-  if (!names.started) {
-    names.started = true;
-    names.counter = process_number();
-  }
-  char name[NAME_BUFFER_SIZE];
-  compose_name_into(name, COMPOSE_NAME_ALONE, path);
-  size_t length = strlen(name);
-  char* digits = name + (length >= 4 ? length - 4 : 0);
-  char candidate[NAME_BUFFER_SIZE];
-  ++names.counter;
-  // Every number once at most: a directory that holds all of them must not hang the run.
-  for (long tries = 0; tries < COUNTER_VALUES; ++tries) {
-    --names.counter;
-    four_hex_digits(names.counter, digits);
-    compose_name_into(candidate, COMPOSE_RENAMED, path, {name});
-    if (file_exists(candidate)) continue;
-    if (create_new_file(candidate) == 0) return strcpy(path, candidate);
-    if (errno != EEXIST) return nullptr;
-    // Another run made that name since the existence test: try the next number.
-  }
-  return nullptr;
+bool make_unique(UniqueNames& names, std::string& path) {
+  Stream* made = create_unique(names, path);
+  if (made == nullptr) return false;
+  stream_close(made);
+  return true;
 }
 
-int copy_over(UniqueNames& names, const char* src, const char* dst) {
-  Stream* in = stream_open_read(src);
+int copy_over(UniqueNames& names, const std::string& src, const std::string& dst) {
+  Stream* in = open_read_at(src);
   if (in == nullptr) return -1;
-  char copy_path[NAME_BUFFER_SIZE];
-  compose_name_into(copy_path, COMPOSE_BESIDE, dst, {COPY_FILE_TEMPLATE});
+  std::string directory = directory_part(dst);
+  remove_leftover_copies(directory);
+  std::string copy_path = directory + COPY_FILE_TEMPLATE;
   // Without a file of our own there is nothing safe to write into: the bare template
   // name may be someone else's file.
-  int result = make_unique(names, copy_path) != nullptr ? write_copy(in, src, copy_path) : -1;
+  Stream* out = create_unique(names, copy_path);
+  // Held while it is written, so that no other run takes it for a leftover.
+  int lock = out != nullptr ? stream_try_lock(out) : -1;
+  bool ok = out != nullptr && (lock >= 0 || errno != EWOULDBLOCK) && write_copy(in, src, out);
+  if (out != nullptr && stream_close(out) != 0) ok = false;
   stream_close(in);
-  if (result != 0) return -1;
-  if (rename_file(copy_path, dst) != 0) {
-    remove_file(copy_path);
-    return -1;
-  }
+  ok = ok && rename_at(copy_path, dst) == 0;
+  if (!ok && out != nullptr) remove_at(copy_path);
+  release_lock(lock);
+  if (!ok) return -1;
   // The new file is in place; a failed flush of the directory cannot undo that.
-  sync_directory_of(dst);
+  sync_directory_at(dst);
   return 0;
 }
 
-int replace_file(UniqueNames& names, const char* src, const char* dst) {
-  if (strcmp(src, dst) == 0) return 0;
-  if (rename_file(src, dst) == 0) {
-    sync_directory_of(dst);  // as in copy_over: the replacement has happened
+int replace_file(UniqueNames& names, const std::string& src, const std::string& dst) {
+  if (src == dst) return 0;
+  if (rename_at(src, dst) == 0) {
+    sync_directory_at(dst);  // as in copy_over: the replacement has happened
     return 0;
   }
   if (copy_over(names, src, dst) != 0) return -1;
-  remove_file(src);
+  remove_at(src);
   return 0;
 }
 
 bool create_work_file(WorkFile& work, Diagnostics& diagnostics) {
   copy_max(work.path, temp_name(WORK_FILE_BASE), NAME_BUFFER_SIZE - 1);
+  work.host = work.path;  // in the working directory, under exactly this name
   release_work_file(work);
-  if (remove_unless_locked(work.path) != 0 || !create_locked(work)) {
+  if (remove_unless_locked_at(work.host) != 0 || !create_locked(work)) {
     report(diagnostics, MSG_CANNOT_OPEN, work.path);
     return false;
   }
   return true;
 }
 
-void finish_work_file(WorkFile& work, const char* library_path, Diagnostics& diagnostics) {
-  if (!close_work_stream(work, library_path)) report(diagnostics, MSG_WRITE_ERROR, work.path);
+void finish_work_file(WorkFile& work, const char* library_path, const std::string& library_host,
+                      Diagnostics& diagnostics) {
+  if (!close_work_stream(work, library_host)) report(diagnostics, MSG_WRITE_ERROR, work.path);
   if (diagnostics.error_count == 0)
-    replace_library(work, library_path, diagnostics);
+    replace_library(work, library_path, library_host, diagnostics);
   else
     abandon_work_file(work, diagnostics);
 }

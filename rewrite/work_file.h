@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/diagnostics.h"
 #include "filenames/compose_name.h"
@@ -39,30 +40,33 @@ struct UniqueNames {
   uint16_t counter = 0;
 };
 
-// `path` is a template in a buffer of at least 80 bytes whose name ends in four
-// placeholder characters. Creates a new, empty file whose name ends in four
-// hexadecimal digits instead, trying downwards from the counter and passing over names
-// that exist, writes its path over `path` and returns `path`; null when no file can
-// be created (then `path` is unchanged). The file is created exclusively, never
-// through a symbolic link.
-char* make_unique(UniqueNames& names, char* path);
+// `path` is the host path of a template whose name ends in four placeholder
+// characters. Creates a new, empty file whose name ends in four hexadecimal digits
+// instead, trying downwards from the counter and passing over names that exist,
+// writes its path over `path` and returns true; false when no file can be created
+// (then `path` is unchanged). The file is created exclusively, never through a
+// symbolic link, under exactly that host name (no DOS lookup).
+bool make_unique(UniqueNames& names, std::string& path);
 
-// Makes `dst` a copy of `src` through a unique file "fcpyXXXX" in the directory of
-// `dst`: the copy gets the permission bits of `src`, is flushed to stable storage and
-// renamed over `dst` in one step. 0 on success. -1 on any failure, and then `dst` is
-// as it was, the copy is removed and `src` is untouched.
-int copy_over(UniqueNames& names, const char* src, const char* dst);
+// Makes the host file `dst` a copy of the host file `src` through a unique file
+// "fcpyXXXX" in the directory of `dst`, held locked while it is written: the copy gets
+// the permission bits of `src`, is flushed to stable storage and renamed over `dst` in
+// one step. Leftover unique files that no live run holds (only a killed run leaves
+// them) are removed from that directory first. 0 on success. -1 on any failure, and
+// then `dst` is as it was, the copy is removed and `src` is untouched.
+int copy_over(UniqueNames& names, const std::string& src, const std::string& dst);
 
-// Moves the file `src` to the name `dst`, replacing an existing `dst` in one step, so
-// that `dst` names either the old or the new file at every moment; across file systems
-// through copy_over, after which `src` is removed. Nothing is done for the same text
-// (letter case counts). 0 on success; -1 when the copy fails, and then `src` and `dst`
-// are as they were.
-int replace_file(UniqueNames& names, const char* src, const char* dst);
+// Moves the host file `src` to the name `dst`, replacing an existing `dst` in one
+// step, so that `dst` names either the old or the new file at every moment; across
+// file systems through copy_over, after which `src` is removed. Nothing is done for
+// the same text (letter case counts). 0 on success; -1 when the copy fails, and then
+// `src` and `dst` are as they were.
+int replace_file(UniqueNames& names, const std::string& src, const std::string& dst);
 
 // The work file of one run, from its creation to the end of the replacement.
 struct WorkFile {
-  char path[NAME_BUFFER_SIZE] = {};  // its DOS name, temp_name(WORK_FILE_BASE)
+  char path[NAME_BUFFER_SIZE] = {};  // its DOS name, temp_name(WORK_FILE_BASE), for messages
+  std::string host;                  // its host name in the working directory, exactly
   Stream* stream = nullptr;          // open for writing while the new library is written
   FileIdentity identity;             // the file this run created under that name
   int lock = -1;                     // held from the creation to the end of the replacement
@@ -81,12 +85,15 @@ bool create_work_file(WorkFile& work, Diagnostics& diagnostics);
 // file gets the permission bits that the library has (a new library those of a new
 // file), is flushed to stable storage and closed ("write error on" the work path when
 // any of it fails). Then, when no diagnostic was counted in the run, the work file
-// replaces the library at `library_path` in one step, with the signals held ("cannot
-// replace" and "fatal errors - library not altered" when that fails, the library then
-// as it was); otherwise it is removed and the run says the library was not altered.
-// Afterwards no work file of this run is left and the interrupt clean-up has nothing
-// more to remove.
-void finish_work_file(WorkFile& work, const char* library_path, Diagnostics& diagnostics);
+// replaces the library in one step, with the signals held ("cannot replace" and
+// "fatal errors - library not altered" when that fails, the library then as it was);
+// otherwise it is removed and the run says the library was not altered. Afterwards no
+// work file of this run is left and the interrupt clean-up has nothing more to remove.
+// `library_host` is the host file that is replaced: the very file the run loaded (a
+// symbolic link's final target), or where a new library is made; `library_path` is
+// the library as the messages name it.
+void finish_work_file(WorkFile& work, const char* library_path, const std::string& library_host,
+                      Diagnostics& diagnostics);
 
 // The tool's interrupt callback: switches the signals off, removes the work file of
 // this run if there is one, writes "INTERRUPT!" and ends the process with status 1.

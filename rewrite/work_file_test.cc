@@ -78,14 +78,14 @@ TEST(TempName, FourCharactersOfTheBaseAndTheProcessNumber) {
 TEST(MakeUnique, FirstCallTriesTheProcessNumberThenCountsDown) {
   ScratchDirectory dir;
   UniqueNames names;
-  char path[80] = "fcpyXXXX";
-  ASSERT_EQ(path, make_unique(names, path));
+  std::string path = "fcpyXXXX";
+  ASSERT_TRUE(make_unique(names, path));
   std::string first = "fcpy" + hex4(process_number());
-  EXPECT_STREQ(first.c_str(), path);
+  EXPECT_EQ(first, path);
   EXPECT_EQ("", dir.read(first));
   EXPECT_NE(0u, mode_of(first) & 0200) << "a new unique file is not read-only";
-  char again[80] = "fcpyXXXX";
-  ASSERT_NE(nullptr, make_unique(names, again));
+  std::string again = "fcpyXXXX";
+  ASSERT_TRUE(make_unique(names, again));
   EXPECT_EQ("fcpy" + hex4((process_number() + 0xFFFF) & 0xFFFF), again);
 }
 
@@ -94,42 +94,45 @@ TEST(MakeUnique, CounterWrapsFrom0000ToFfff) {
   dir.write("fcpy0001", "");
   dir.write("fcpy0000", "");
   UniqueNames names{true, 1};
-  char path[80] = "fcpyXXXX";
-  ASSERT_NE(nullptr, make_unique(names, path));
-  EXPECT_STREQ("fcpyffff", path);
-  char next[80] = "fcpyXXXX";
-  ASSERT_NE(nullptr, make_unique(names, next));
-  EXPECT_STREQ("fcpyfffe", next);
+  std::string path = "fcpyXXXX";
+  ASSERT_TRUE(make_unique(names, path));
+  EXPECT_EQ("fcpyffff", path);
+  std::string next = "fcpyXXXX";
+  ASSERT_TRUE(make_unique(names, next));
+  EXPECT_EQ("fcpyfffe", next);
 }
 
+// Names are tested as they are, through no lookup: an entry whose name differs only
+// in case is another file, and is neither in the way nor touched.
 TEST(MakeUnique, PassesOverEveryKindOfExistingEntry) {
   ScratchDirectory dir;
   ASSERT_EQ(0, mkdir("fcpy0100", 0755));
   ASSERT_EQ(0, symlink("missing-target", "fcpy00ff"));
-  dir.write("FCPY00FE", "");  // the same name when case is ignored
+  dir.write("FCPY00FE", "the user's");
   UniqueNames names{true, 0x0100};
-  char path[80] = "fcpyXXXX";
-  ASSERT_NE(nullptr, make_unique(names, path));
-  EXPECT_STREQ("fcpy00fd", path);
+  std::string path = "fcpyXXXX";
+  ASSERT_TRUE(make_unique(names, path));
+  EXPECT_EQ("fcpy00fe", path);
   EXPECT_EQ("<missing>", dir.read("missing-target"));
+  EXPECT_EQ("the user's", dir.read("FCPY00FE"));
 }
 
 TEST(MakeUnique, KeepsTheTemplatesDirectoryAndExtension) {
   ScratchDirectory dir;
   ASSERT_EQ(0, mkdir("sub", 0755));
   UniqueNames names{true, 0x0042};
-  char path[80] = "sub\\tmplXXXX.ext";
-  ASSERT_NE(nullptr, make_unique(names, path));
-  EXPECT_STREQ("sub\\tmpl0042.ext", path);
+  std::string path = "sub/tmplXXXX.ext";
+  ASSERT_TRUE(make_unique(names, path));
+  EXPECT_EQ("sub/tmpl0042.ext", path);
   EXPECT_EQ("", dir.read("sub/tmpl0042.ext"));
 }
 
 TEST(MakeUnique, FailsWithoutChangingThePath) {
   ScratchDirectory dir;
   UniqueNames names{true, 7};
-  char path[80] = "nodir\\fcpyXXXX";
-  EXPECT_EQ(nullptr, make_unique(names, path));
-  EXPECT_STREQ("nodir\\fcpyXXXX", path);
+  std::string path = "nodir/fcpyXXXX";
+  EXPECT_FALSE(make_unique(names, path));
+  EXPECT_EQ("nodir/fcpyXXXX", path);
 }
 
 TEST(MakeUnique, GivesUpWhenEveryNumberIsTaken) {
@@ -140,9 +143,9 @@ TEST(MakeUnique, GivesUpWhenEveryNumberIsTaken) {
     close(fd);
   }
   UniqueNames names{true, 0x1234};
-  char path[80] = "fcpyXXXX";
-  EXPECT_EQ(nullptr, make_unique(names, path));
-  EXPECT_STREQ("fcpyXXXX", path);
+  std::string path = "fcpyXXXX";
+  EXPECT_FALSE(make_unique(names, path));
+  EXPECT_EQ("fcpyXXXX", path);
 }
 
 TEST(CopyOver, CopiesWithTheSourcesBitsOverTheTarget) {
@@ -154,7 +157,7 @@ TEST(CopyOver, CopiesWithTheSourcesBitsOverTheTarget) {
   dir.write("lib/app.ilf", "old library");
   ASSERT_EQ(0, chmod("work.$$$", 0640));
   ASSERT_EQ(0, chmod("lib/app.ilf", 0600));
-  ASSERT_EQ(0, copy_over(names, "WORK.$$$", "LIB\\APP.ILF"));
+  ASSERT_EQ(0, copy_over(names, "work.$$$", "lib/app.ilf"));
   EXPECT_EQ(data, dir.read("lib/app.ilf"));
   EXPECT_EQ(0640u, mode_of("lib/app.ilf"));
   EXPECT_EQ(data, dir.read("work.$$$"));
@@ -181,7 +184,7 @@ TEST(CopyOver, AnyFailureLeavesTargetAndSourceAsTheyWere) {
   const CopyFault faults[] = {
       {FAULT_OPEN, 1, EACCES},  // the source
       {FAULT_OPEN, 2, ENOSPC},  // creating the unique file
-      {FAULT_OPEN, 3, EACCES},  // opening it for the copy
+      {FAULT_MODE, 1, EPERM},   // giving it the source's bits
       {FAULT_READ, 1, EIO},     {FAULT_READ, 3, EIO},  {FAULT_WRITE, 1, ENOSPC},
       {FAULT_WRITE, 2, ENOSPC}, {FAULT_FLUSH, 1, EIO}, {FAULT_CLOSE, 1, EIO},
       {FAULT_RENAME, 1, EIO},
@@ -195,7 +198,7 @@ TEST(CopyOver, AnyFailureLeavesTargetAndSourceAsTheyWere) {
     dir.write("lib/app.ilf", "old library");
     fault_reset();
     fault_arm(f.kind, f.nth, f.error);
-    EXPECT_EQ(-1, copy_over(names, "work.$$$", "lib\\app.ilf")) << fault_kind_name(f.kind) << f.nth;
+    EXPECT_EQ(-1, copy_over(names, "work.$$$", "lib/app.ilf")) << fault_kind_name(f.kind) << f.nth;
     fault_reset();
     EXPECT_EQ("old library", dir.read("lib/app.ilf")) << fault_kind_name(f.kind) << f.nth;
     EXPECT_EQ(data, dir.read("work.$$$")) << fault_kind_name(f.kind) << f.nth;
@@ -212,7 +215,7 @@ struct SameTextCase {
 TEST(ReplaceFile, TheSameTextDoesNothingLetterCaseCounts) {
   const SameTextCase cases[] = {
       {"work.$$$", "work.$$$", 0},
-      {"work.$$$", "WORK.$$$", 1},  // a different text, though the same host file
+      {"work.$$$", "./work.$$$", 1},  // a different text, though the same host file
   };
   for (const SameTextCase& c : cases) {
     ScratchDirectory dir;
@@ -248,7 +251,7 @@ TEST(ReplaceFile, FailedRenameGoesThroughACopy) {
   ASSERT_EQ(0, chmod("ltmp1.$$$", 0604));
   fault_reset();
   fault_arm(FAULT_RENAME, 1, EXDEV);
-  EXPECT_EQ(0, replace_file(names, "ltmp1.$$$", "lib\\app.ilf"));
+  EXPECT_EQ(0, replace_file(names, "ltmp1.$$$", "lib/app.ilf"));
   EXPECT_EQ("new library", dir.read("lib/app.ilf"));
   EXPECT_EQ(0604u, mode_of("lib/app.ilf"));
   EXPECT_EQ(0, file_exists("ltmp1.$$$"));
@@ -262,7 +265,7 @@ TEST(ReplaceFile, FailedCopyKeepsTheSource) {
   ScratchDirectory dir;
   UniqueNames names;
   dir.write("ltmp1.$$$", "new library");
-  EXPECT_EQ(-1, replace_file(names, "ltmp1.$$$", "nodir\\app.ilf"));
+  EXPECT_EQ(-1, replace_file(names, "ltmp1.$$$", "nodir/app.ilf"));
   EXPECT_EQ("new library", dir.read("ltmp1.$$$"));
 }
 
@@ -281,10 +284,8 @@ TEST(ReplaceFile, AcrossFileSystems) {
   ASSERT_EQ(0, chmod(library.c_str(), 0600));
   dir.write("ltmp1.$$$", "new library");
   ASSERT_EQ(0, chmod("ltmp1.$$$", 0644));
-  std::string dos_library = "C:";
-  for (char c : library) dos_library += c == '/' ? '\\' : static_cast<char>(toupper(c));
   fault_reset();
-  EXPECT_EQ(0, replace_file(names, "ltmp1.$$$", dos_library.c_str()));
+  EXPECT_EQ(0, replace_file(names, "ltmp1.$$$", library));
   EXPECT_EQ("new library", ScratchDirectory::read(library));
   EXPECT_EQ(0644u, mode_of(library));
   EXPECT_EQ(0, file_exists("ltmp1.$$$"));
@@ -319,7 +320,7 @@ TEST(WorkFile, ReplacesAPlantedLinkWithoutFollowingIt) {
   EXPECT_EQ("precious", dir.read("victim"));
   dir.write("app.ilf", "old library");
   testing::internal::CaptureStderr();
-  finish_work_file(work, "app.ilf", diagnostics);
+  finish_work_file(work, "app.ilf", "app.ilf", diagnostics);
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
   EXPECT_EQ(0u, diagnostics.error_count);
   EXPECT_EQ("new", dir.read("app.ilf"));
@@ -346,7 +347,7 @@ TEST(WorkFile, NameHeldByALiveRunIsLeftAlone) {
   EXPECT_FALSE(lock_free(work_name()));
   dir.write("app.ilf", "old library");
   testing::internal::CaptureStderr();
-  finish_work_file(work, "app.ilf", next);
+  finish_work_file(work, "app.ilf", "app.ilf", next);
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(lock_free("app.ilf")) << "the lock ends with the replacement";
 }
@@ -368,7 +369,7 @@ TEST(WorkFile, FailedOrDisplacedWorkFileNeverReplacesTheLibrary) {
     } else {
       report(diagnostics, MSG_NOT_IN_LIBRARY, "gone.prg");  // a diagnostic before the end
     }
-    finish_work_file(work, "app.ilf", diagnostics);
+    finish_work_file(work, "app.ilf", "app.ilf", diagnostics);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ("old library", dir.read("app.ilf")) << displaced;
     EXPECT_EQ(std::string(displaced ? "varc: cannot replace app.ilf\n"

@@ -159,7 +159,8 @@ TEST_F(Crash, TheNextRunIsNotConfusedByTheKilledRunsWorkFile) {
 }
 
 // The library on another file system: the new library reaches it through a copy
-// file beside it, which a kill leaves behind, as it leaves the work file.
+// file beside it, which a kill leaves behind, as it leaves the work file; the next run
+// that makes a copy there removes it, as nothing else would.
 class CrashAcrossFileSystems : public Crash {
  protected:
   void SetUp() override {
@@ -192,7 +193,7 @@ TEST_F(CrashAcrossFileSystems, KilledWhileTheCopyIsWrittenAndTheNextRunWorks) {
   VarcRun next = run_varc(update_args(), FIXED);
   EXPECT_EQ("", next.err);
   EXPECT_TRUE(same_bytes(dir_.read(library_path()), new_));
-  EXPECT_EQ(copies, stray_files(other)) << "only the killed run's copy is left";
+  EXPECT_TRUE(stray_files(other).empty()) << "the killed run's copy is taken away";
 }
 
 }  // namespace

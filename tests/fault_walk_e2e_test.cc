@@ -50,9 +50,11 @@ const Walk WALKS[] = {
 };
 
 // `d` never asks for the working directory: only the paths of files taken in by `u`
-// are made absolute.
+// are made absolute. Nor does it read a directory, but across file systems, where the
+// directory of the copy is searched for leftovers: its work file is named exactly.
 bool makes_calls_of(const Walk& walk, const std::string& kind) {
-  return !(walk.command == 'd' && kind == "cwd");
+  if (walk.command != 'd') return true;
+  return kind != "cwd" && (kind != "list" || walk.other_file_system);
 }
 
 // The kinds of host call, each with the errors it realistically fails with.

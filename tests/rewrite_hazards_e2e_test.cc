@@ -124,6 +124,11 @@ TEST(RewriteHazards, InterruptWhileAMemberIsWritten) { interrupt_while_writing(S
 
 TEST(RewriteHazards, TerminationWhileAMemberIsWritten) { interrupt_while_writing(SIGTERM); }
 
+// A closing terminal and the quit key end a run as termination does.
+TEST(RewriteHazards, HangUpWhileAMemberIsWritten) { interrupt_while_writing(SIGHUP); }
+
+TEST(RewriteHazards, QuitWhileAMemberIsWritten) { interrupt_while_writing(SIGQUIT); }
+
 TEST(RewriteHazards, DiskFullWhileTheNewLibraryIsWritten) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   ScratchDirectory dir;

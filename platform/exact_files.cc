@@ -1,0 +1,128 @@
+// The file services on exact host paths, and the DOS-path services' common core: each
+// host call passes the fault seam, and the listing cache hears of every entry the tool
+// adds or removes.
+#include "platform/exact_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/dos_paths.h"
+#include "platform/host_calls.h"
+
+namespace {
+
+// The most symbolic links followed from one name, as the host's own limit.
+constexpr int MAX_LINKS = 40;
+
+bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
+
+}  // namespace
+
+Stream* open_read_at(const std::string& host) {
+  int fd = host_open(host.c_str(), O_RDONLY, 0);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  if (host_fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    host_close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return stream_over_descriptor(fd, false);
+}
+
+Stream* create_exclusive_at(const std::string& host, unsigned mode) {
+  int fd = host_open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  if (fd < 0) return nullptr;
+  note_entry_added(host);
+  return stream_over_descriptor(fd, true);
+}
+
+int remove_unless_locked_at(const std::string& host) {
+  int fd = host_open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd >= 0 && host_flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    host_close(fd);
+    errno = EBUSY;
+    return -1;
+  }
+  int result = remove_at(host) == 0 || errno == ENOENT ? 0 : -1;
+  int saved = errno;
+  if (fd >= 0) host_close(fd);
+  errno = saved;
+  return result;
+}
+
+int remove_at(const std::string& host) {
+  if (host_unlink(host.c_str()) != 0) return -1;
+  note_entry_removed(host);
+  return 0;
+}
+
+int rename_at(const std::string& from, const std::string& to) {
+  if (host_rename(from.c_str(), to.c_str()) != 0) return -1;
+  note_entry_removed(from);
+  note_entry_added(to);
+  return 0;
+}
+
+int exists_at(const std::string& host) {
+  struct stat status;
+  return host_lstat(host.c_str(), &status) == 0 ? 1 : 0;
+}
+
+int mode_at(const std::string& host, unsigned* mode) {
+  struct stat status;
+  if (host_stat(host.c_str(), &status) != 0) return -1;
+  *mode = status.st_mode & 07777;
+  return 0;
+}
+
+std::string directory_part(const std::string& host) {
+  size_t slash = host.rfind('/');
+  return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+}
+
+int sync_directory_at(const std::string& host) {
+  std::string directory = directory_part(host);
+  if (directory.empty()) directory = ".";
+  int fd = host_open(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return -1;
+  int result = host_fsync(fd);
+  host_close(fd);
+  return result == 0 ? 0 : -1;
+}
+
+int has_identity_at(const std::string& host, const FileIdentity& identity) {
+  if (!identity.known) return 0;
+  struct stat named;
+  if (host_lstat(host.c_str(), &named) != 0 && host_lstat(host.c_str(), &named) != 0) return 0;
+  return named.st_dev == identity.device && named.st_ino == identity.inode ? 1 : 0;
+}
+
+int names_at(const std::string& dir, std::vector<std::string>& names) {
+  std::vector<std::string> listed;
+  if (host_list_directory(dir.empty() ? "." : dir.c_str(), listed) != 0) return -1;
+  names.clear();
+  for (std::string& name : listed)
+    if (!is_dot_entry(name)) names.push_back(std::move(name));
+  return 0;
+}
+
+bool final_target_at(const std::string& host, std::string& target) {
+  target = host;
+  for (int links = 0; links <= MAX_LINKS; ++links) {
+    struct stat status;
+    if (host_lstat(target.c_str(), &status) != 0) return errno == ENOENT;  // a new file
+    if (!S_ISLNK(status.st_mode)) return true;
+    char link[PATH_MAX];
+    ssize_t length = host_readlink(target.c_str(), link, sizeof link - 1);
+    if (length < 0) return false;
+    link[length] = '\0';
+    target = link[0] == '/' ? std::string(link) : directory_part(target) + link;
+  }
+  errno = ELOOP;
+  return false;
+}

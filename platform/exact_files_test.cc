@@ -1,0 +1,128 @@
+#include "platform/exact_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "tests/scratch_directory.h"
+
+namespace {
+
+// True when a lock on the file `name` can be had right now, by a descriptor of its own.
+bool lock_free(const char* name) {
+  int fd = open(name, O_RDONLY);
+  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) close(fd);
+  return free;
+}
+
+TEST(ExactFiles, ExclusiveCreationNeverGoesThroughALink) {
+  ScratchDirectory dir;
+  dir.write("taken", "keep");
+  ASSERT_EQ(0, symlink("target", "dangling"));
+  ASSERT_EQ(0, symlink("taken", "link"));
+  for (const char* name : {"taken", "dangling", "link"}) {
+    errno = 0;
+    EXPECT_EQ(nullptr, create_exclusive_at(name, 0600)) << name;
+    EXPECT_EQ(EEXIST, errno) << name;
+  }
+  EXPECT_EQ("<missing>", dir.read("target"));
+  EXPECT_EQ("keep", dir.read("taken"));
+  Stream* w = create_exclusive_at("fresh", 0600);
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(0, stream_close(w));
+  struct stat status;
+  ASSERT_EQ(0, lstat("fresh", &status));
+  EXPECT_EQ(0600u, status.st_mode & 0777);
+}
+
+// Exact names only: a file whose name matches another way is never the one meant.
+TEST(ExactFiles, NamesAreTakenAsTheyAreWritten) {
+  ScratchDirectory dir;
+  dir.write("ltmp7530.$$$old", "the user's");  // its DOS name is LTMP7530.$$$
+  dir.write("Work", "the user's too");
+  EXPECT_EQ(0, exists_at("ltmp7530.$$$"));
+  EXPECT_EQ(0, exists_at("work"));
+  EXPECT_EQ(0, remove_unless_locked_at("ltmp7530.$$$"));
+  EXPECT_EQ(-1, remove_at("work"));
+  EXPECT_EQ("the user's", dir.read("ltmp7530.$$$old"));
+  EXPECT_EQ("the user's too", dir.read("Work"));
+}
+
+TEST(ExactFiles, EntryHeldLockedIsNotRemovedAsALeftover) {
+  ScratchDirectory dir;
+  dir.write("held", "another run's work");
+  int other_run = open("held", O_RDONLY);
+  ASSERT_EQ(0, flock(other_run, LOCK_EX));
+  errno = 0;
+  EXPECT_EQ(-1, remove_unless_locked_at("held"));
+  EXPECT_EQ(EBUSY, errno);
+  EXPECT_EQ("another run's work", dir.read("held"));
+  close(other_run);  // that run has ended: what it left is a leftover now
+  EXPECT_EQ(0, remove_unless_locked_at("held"));
+  EXPECT_EQ("<missing>", dir.read("held"));
+  EXPECT_EQ(0, remove_unless_locked_at("held")) << "a free name";
+}
+
+TEST(ExactFiles, LockOutlastsTheStreamUntilReleased) {
+  ScratchDirectory dir;
+  Stream* w = create_exclusive_at("locked", 0600);
+  ASSERT_NE(nullptr, w);
+  int lock = stream_try_lock(w);
+  ASSERT_GE(lock, 0);
+  EXPECT_FALSE(lock_free("locked"));
+  EXPECT_EQ(0, stream_close(w));
+  EXPECT_FALSE(lock_free("locked")) << "the lock must outlast the stream";
+  release_lock(lock);
+  EXPECT_TRUE(lock_free("locked"));
+}
+
+TEST(ExactFiles, IdentityOnlyWhileTheNameHoldsTheFile) {
+  ScratchDirectory dir;
+  dir.write("made", "x");
+  Stream* s = open_read_at("made");
+  ASSERT_NE(nullptr, s);
+  FileIdentity identity = stream_identity(s);
+  stream_close(s);
+  ASSERT_TRUE(identity.known);
+  EXPECT_EQ(1, has_identity_at("made", identity));
+  EXPECT_EQ(0, has_identity_at("MADE", identity)) << "no lookup";
+  dir.write("other", "y");
+  ASSERT_EQ(0, link("made", "same-file"));
+  ASSERT_EQ(0, symlink("made", "link"));
+  EXPECT_EQ(1, has_identity_at("same-file", identity));
+  EXPECT_EQ(0, has_identity_at("link", identity)) << "a link is not followed";
+  EXPECT_EQ(0, has_identity_at("other", identity));
+  ASSERT_EQ(0, rename("other", "made"));
+  EXPECT_EQ(0, has_identity_at("made", identity));
+  EXPECT_EQ(0, has_identity_at("same-file", FileIdentity{}));
+}
+
+TEST(ExactFiles, FinalTargetFollowsEveryLink) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, mkdir("libs", 0755));
+  dir.write("libs/app.ilf", "library");
+  ASSERT_EQ(0, symlink("libs/app.ilf", "near"));
+  ASSERT_EQ(0, symlink("../near", "libs/back"));
+  ASSERT_EQ(0, symlink((dir.path() + "/libs/back").c_str(), "far"));
+  ASSERT_EQ(0, symlink("missing.ilf", "dangling"));
+  ASSERT_EQ(0, symlink("loop", "loop"));
+  std::string target;
+  ASSERT_TRUE(final_target_at("near", target));
+  EXPECT_EQ("libs/app.ilf", target);
+  ASSERT_TRUE(final_target_at("far", target));
+  EXPECT_EQ(dir.path() + "/libs/../libs/app.ilf", target);
+  ASSERT_TRUE(final_target_at("dangling", target));
+  EXPECT_EQ("missing.ilf", target) << "a new file is made where the link points";
+  ASSERT_TRUE(final_target_at("plain.ilf", target));
+  EXPECT_EQ("plain.ilf", target);
+  EXPECT_FALSE(final_target_at("loop", target));
+  EXPECT_EQ(ELOOP, errno);
+}
+
+}  // namespace

@@ -1,0 +1,443 @@
+// The edges of DOS on the host, tried as a hostile or careless user would: cut paths,
+// directories that cannot be listed, names that match nothing, a library that is a
+// link, a device or a FIFO, work-file names that a user file also answers to, leftover
+// copies, files the tool writes, and a standard output that cannot be written. In each
+// situation the run must say what happened (status and diagnostics), and every file in
+// the scratch tree must be as it must be: the ones the run may change changed as they
+// must be, every other one untouched, and no work or copy file left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/library_bytes.h"
+#include "tests/rewrite_support.h"
+#include "tests/scratch_directory.h"
+#include "tests/varc_run.h"
+
+namespace {
+
+const char* const NOT_ALTERED = "varc: fatal errors - library not altered\n";
+const Environment FIXED = {"SOURCE_DATE_EPOCH=573747429", "TZ=GMT0"};
+constexpr int32_t EPOCH = 573747429;
+
+const std::string OLD_LIBRARY =
+    sound_library({{"drop.prg", "\x14gone", 8, 0x14}, {"keep.dat", "\x14kept", 9, 0x14}});
+const std::string WITHOUT_DROP = sound_library({{"keep.dat", "\x14kept", 9, 0x14}});
+const std::string WITH_NEW = sound_library({{"drop.prg", "\x14gone", 8, 0x14},
+                                            {"keep.dat", "\x14kept", 9, 0x14},
+                                            {"new.dat", "\x16new", EPOCH, 0x16}});
+
+// What a path of the scratch tree holds, as one text: a file's bytes, or what kind of
+// entry it is.
+std::string entry_text(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return "<missing>";
+  if (S_ISLNK(status.st_mode)) {
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return "<link to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0) + ">";
+  }
+  if (S_ISDIR(status.st_mode)) return "<directory>";
+  if (S_ISFIFO(status.st_mode)) return "<fifo>";
+  return ScratchDirectory::read(path);
+}
+
+// Every entry below `root`, by its path relative to `root`.
+void snapshot(const std::string& root, const std::string& relative,
+              std::map<std::string, std::string>& tree) {
+  std::string dir = relative.empty() ? root : root + "/" + relative;
+  std::string command = "ls -A '" + dir + "' 2>/dev/null";
+  FILE* listing = popen(command.c_str(), "r");
+  if (listing == nullptr) return;
+  char line[4096];
+  std::vector<std::string> names;
+  while (fgets(line, sizeof line, listing) != nullptr) {
+    std::string name = line;
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    names.push_back(name);
+  }
+  pclose(listing);
+  for (const std::string& name : names) {
+    std::string path = relative.empty() ? name : relative + "/" + name;
+    tree[path] = entry_text(root + "/" + path);
+    if (tree[path] == "<directory>") snapshot(root, path, tree);
+  }
+}
+
+std::map<std::string, std::string> tree_of(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  snapshot(root, "", tree);
+  return tree;
+}
+
+// How one situation is run and what it must give. In `err`, %W stands for the name of
+// the run's work file and %C for the working directory as the tool's paths show it.
+struct Scene {
+  std::vector<std::string> args;
+  Environment env = FIXED;
+  Prepare prepare;
+  bool test_build = false;  // the build with the fault seam and its hooks
+  int status = 0;
+  std::string err;
+  std::string out_after_banner;  // checked when `check_out` is set
+  bool check_out = false;
+  std::map<std::string, std::string> changes;  // paths below the scratch and what they hold after
+  std::function<void(const VarcRun&)> also;    // checks beyond the tree
+  std::function<void()> undo;                  // what the arranging needs undone afterwards
+};
+
+struct Situation {
+  const char* what;
+  // Makes the files below the scratch directory (the working directory) and says how
+  // to run; false when the machine cannot give the situation.
+  std::function<bool(Scene&)> arrange;
+};
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A directory path below the working directory whose absolute DOS form has
+// `dos_length` characters after "C:\", made; empty when the scratch path is longer.
+std::string directory_of_dos_length(size_t dos_length) {
+  std::string cwd = dos_cwd();  // C:\...
+  size_t have = cwd.size() - 3;
+  if (have + 2 > dos_length) return "";
+  std::string name(dos_length - have - 1, 'd');
+  if (mkdir(name.c_str(), 0755) != 0) return "";
+  return name;
+}
+
+void stdout_to(const char* path) {
+  int fd = open(path, O_WRONLY);
+  if (fd < 0 || dup2(fd, 1) < 0) _exit(97);
+  close(fd);
+}
+
+const Situation SITUATIONS[] = {
+    {"a working directory cut to 63 characters names no file, not even an ancestor's",
+     [](Scene& s) {
+       std::string ancestor = directory_of_dos_length(63);
+       if (ancestor.empty()) return false;
+       ScratchDirectory::write(ancestor + "/menu.prg", "? 'ancestor'\n");
+       EXPECT_EQ(0, mkdir((ancestor + "/w").c_str(), 0755));
+       ScratchDirectory::write(ancestor + "/w/menu.prg", "? 'mine'\n");
+       std::string cut = dos_cwd() + "\\" + upper(ancestor);
+       EXPECT_EQ(0, chdir((ancestor + "/w").c_str()));
+       std::string back = "../..";
+       s.undo = [back] { EXPECT_EQ(0, chdir(back.c_str())); };
+       s.args = {"u", "app", "menu.prg"};
+       s.status = 1;
+       s.err = "varc: cannot open " + cut + "\\MENU.PRG\n" + NOT_ALTERED;
+       return true;
+     }},
+    {"a path that full_path cut to 79 characters names no file, not even MENU.PR",
+     [](Scene& s) {
+       std::string dir = directory_of_dos_length(80 - 3 - 9);  // ...\DIR\MENU.PRG: 80
+       if (dir.empty()) return false;
+       ScratchDirectory::write(dir + "/menu.prg", "? 'the file named'\n");
+       ScratchDirectory::write(dir + "/menu.pr", "? 'a file nobody named'\n");
+       s.args = {"u", "app", dir + "/menu.prg"};
+       s.status = 1;
+       std::string full = dos_cwd() + "\\" + upper(dir) + "\\MENU.PRG";
+       s.err = "varc: cannot open " + full.substr(0, 79) + "\n" + NOT_ALTERED;
+       return true;
+     }},
+    {"a library path cut to 79 characters is no library, and nothing is created",
+     [](Scene& s) {
+       std::string dir(70, 'L');
+       EXPECT_EQ(0, mkdir(dir.c_str(), 0755));
+       ScratchDirectory::write("x.dat", "\x14x");
+       s.args = {"u", dir + "/myproject.ilf", "x.dat"};
+       s.status = 1;
+       s.err = "varc: cannot open " + std::string(70, 'l') + "/myprojec\n" + NOT_ALTERED;
+       return true;
+     }},
+    {"a literal name in a directory that may be entered but not listed is taken in",
+     [](Scene& s) {
+       EXPECT_EQ(0, chmod(".", 0777));
+       EXPECT_EQ(0, mkdir("sub", 0755));
+       ScratchDirectory::write("sub/menu.dat", "\x14menu");
+       EXPECT_EQ(0, chmod("sub/menu.dat", 0644));
+       EXPECT_EQ(0, chmod("sub", 0711));
+       s.undo = [] { chmod("sub", 0755); };
+       s.args = {"u", "app", "SUB/MENU.DAT"};
+       s.prepare = drop_to_nobody;
+       s.changes["app.ilf"] = sound_library({{"menu.dat", "\x14menu", EPOCH, 0x14}});
+       return true;
+     }},
+    {"a pattern in a directory that cannot be listed is reported, not taken for empty",
+     [](Scene& s) {
+       EXPECT_EQ(0, chmod(".", 0777));
+       EXPECT_EQ(0, mkdir("sub", 0755));
+       ScratchDirectory::write("sub/menu.dat", "\x14menu");
+       EXPECT_EQ(0, chmod("sub", 0711));
+       s.undo = [] { chmod("sub", 0755); };
+       s.args = {"u", "app", "sub/*.dat"};
+       s.prepare = drop_to_nobody;
+       s.status = 1;
+       s.err = "varc: cannot open %C\\SUB\\*.DAT\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"a name that matches nothing is a file that cannot be opened, not a success",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       s.args = {"u", "app", "nosuchfile.prg"};
+       s.status = 1;
+       s.err = "varc: cannot open %C\\NOSUCHFI.PRG\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"a pattern whose directory is missing is reported the same way",
+     [](Scene& s) {
+       EXPECT_EQ(0, mkdir("src", 0755));
+       ScratchDirectory::write("src/a.prg", "A = 1\n");
+       s.args = {"u", "app", "srcc/*.prg"};
+       s.status = 1;
+       s.err = "varc: cannot open %C\\SRCC\\*.PRG\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"a library that is a symbolic link changes at its final target; the link stays",
+     [](Scene& s) {
+       EXPECT_EQ(0, mkdir("libs", 0755));
+       ScratchDirectory::write("libs/real.ilf", OLD_LIBRARY);
+       EXPECT_EQ(0, symlink("libs/real.ilf", "app.ilf"));
+       s.args = {"d", "app", "drop.prg"};
+       s.changes["libs/real.ilf"] = WITHOUT_DROP;
+       return true;
+     }},
+    {"u through a link to a link in another directory",
+     [](Scene& s) {
+       EXPECT_EQ(0, mkdir("libs", 0755));
+       ScratchDirectory::write("libs/real.ilf", OLD_LIBRARY);
+       EXPECT_EQ(0, symlink("real.ilf", "libs/near.ilf"));
+       EXPECT_EQ(0, symlink("libs/near.ilf", "app.ilf"));
+       ScratchDirectory::write("new.dat", "\x16new");
+       s.args = {"u", "app", "new.dat"};
+       s.out_after_banner = listing_line(4, "Mon Mar 07 14:17:09 1988", "new.dat");
+       s.check_out = true;
+       s.changes["libs/real.ilf"] = WITH_NEW;
+       return true;
+     }},
+    {"a FIFO is no library: cannot open at once, for every command",
+     [](Scene& s) {
+       EXPECT_EQ(0, mkfifo("pipe.ilf", 0644));
+       ScratchDirectory::write("x.dat", "\x14x");
+       s.args = {"u", "pipe", "x.dat"};
+       s.status = 1;
+       s.err = "varc: cannot open pipe.ilf\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"t, x and d of a FIFO do not wait for a writer either",
+     [](Scene& s) {
+       EXPECT_EQ(0, mkfifo("pipe.ilf", 0644));
+       s.args = {"d", "pipe", "x.dat"};
+       s.status = 1;
+       s.err = "varc: cannot open pipe.ilf\n";
+       s.also = [](const VarcRun&) {
+         for (const char* command : {"t", "x"}) {
+           VarcRun run = run_varc({command, "pipe", "x.dat"});
+           EXPECT_EQ("varc: cannot open pipe.ilf\n", run.err) << command;
+           EXPECT_EQ(1, run.status) << command;
+         }
+       };
+       return true;
+     }},
+    {"a library that names a device is refused, even with every privilege",
+     [](Scene& s) {
+       struct stat device;
+       if (stat("/dev/null", &device) != 0 || !S_ISCHR(device.st_mode)) return false;
+       EXPECT_EQ(0, symlink("/dev/null", "null.ilf"));
+       ScratchDirectory::write("x.dat", "\x14x");
+       s.args = {"u", "null", "x.dat"};
+       s.status = 1;
+       s.err = "varc: cannot open null.ilf\n" + std::string(NOT_ALTERED);
+       s.also = [](const VarcRun&) {
+         struct stat after;
+         ASSERT_EQ(0, stat("/dev/null", &after));
+         EXPECT_TRUE(S_ISCHR(after.st_mode)) << "/dev/null was replaced";
+       };
+       return true;
+     }},
+    {"a write past the file-size limit is a write error, and the work file goes",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       if (!write_sparse("big.dat", off_t{4} << 20)) return false;
+       s.args = {"u", "app", "big.dat"};
+       s.prepare = [](pid_t) {
+         struct rlimit limit = {1 << 20, 1 << 20};
+         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(96);
+       };
+       s.status = 1;
+       s.err = "varc: write error on %W\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"a user file whose DOS name is the work file's is never touched",
+     [](Scene& s) {
+       ScratchDirectory::write("ltmp7530.$$$old", "the user's");
+       ScratchDirectory::write("new.dat", "\x16new");
+       s.args = {"u", "app", "new.dat"};
+       s.env.push_back("VARC_PROCESS_NUMBER=7530");
+       s.test_build = true;
+       s.changes["app.ilf"] = sound_library({{"new.dat", "\x16new", EPOCH, 0x16}});
+       return true;
+     }},
+    {"nor by the interrupt clean-up",
+     [](Scene& s) {
+       ScratchDirectory::write("ltmp7530.$$$old", "the user's");
+       ScratchDirectory::write("new.dat", "\x16new");
+       s.args = {"u", "app", "new.dat"};
+       s.env.push_back("VARC_PROCESS_NUMBER=7530");
+       s.env.push_back("VARC_HOOK=after-intake");
+       s.env.push_back("VARC_HOOK_COMMAND=kill -TERM $PPID");
+       s.test_build = true;
+       s.status = 1;
+       s.err = "INTERRUPT!\n";
+       return true;
+     }},
+    {"x of a short name beside a long one with that DOS name writes the short one",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", sound_library({{"mainprog.prg", "\x14main", 1, 0x14}}));
+       ScratchDirectory::write("mainprogram.prg", "the user's program");
+       s.args = {"x", "app", "mainprog.prg"};
+       s.changes["mainprog.prg"] = "\x14main";
+       return true;
+     }},
+    {"t to a standard output that cannot be written says so",
+     [](Scene& s) {
+       if (access("/dev/full", W_OK) != 0) return false;
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       s.args = {"t", "app"};
+       s.prepare = [](pid_t) { stdout_to("/dev/full"); };
+       s.status = 1;
+       s.err = "varc: write error on standard output\n";
+       return true;
+     }},
+    {"a replacement that happened stays, though its listing could not be written",
+     [](Scene& s) {
+       if (access("/dev/full", W_OK) != 0) return false;
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("new.dat", "\x16new");
+       s.args = {"u", "app", "new.dat"};
+       s.prepare = [](pid_t) { stdout_to("/dev/full"); };
+       s.status = 1;
+       s.err = "varc: write error on standard output\n";
+       s.changes["app.ilf"] = WITH_NEW;
+       return true;
+     }},
+    {"the banner comes before a diagnostic when both streams go to one place",
+     [](Scene& s) {
+       s.args = {"t", "nosuch"};
+       s.prepare = [](pid_t) {
+         if (dup2(1, 2) < 0) _exit(95);
+       };
+       s.status = 1;
+       s.out_after_banner = "varc: cannot open nosuch.ilf\n";
+       s.check_out = true;
+       return true;
+     }},
+};
+
+std::string expand(std::string text, pid_t pid) {
+  for (size_t at; (at = text.find("%W")) != std::string::npos;)
+    text.replace(at, 2, work_file_name(pid));
+  for (size_t at; (at = text.find("%C")) != std::string::npos;) text.replace(at, 2, dos_cwd());
+  return text;
+}
+
+class HostEdges : public testing::TestWithParam<size_t> {};
+
+TEST_P(HostEdges, TheRunSaysWhatHappenedAndTouchesNothingElse) {
+  const Situation& situation = SITUATIONS[GetParam()];
+  ScratchDirectory dir;
+  Scene scene;
+  if (!situation.arrange(scene)) GTEST_SKIP() << "the machine cannot give: " << situation.what;
+  std::map<std::string, std::string> expected = tree_of(dir.path());
+  for (const auto& change : scene.changes) expected[change.first] = change.second;
+  RunningProgram program = start_program(scene.test_build ? varc_faults_binary() : varc_binary(),
+                                         scene.args, scene.env, scene.prepare);
+  pid_t pid = program.pid;
+  VarcRun run = finish_program(program);
+  std::string err = expand(scene.err, pid);
+  EXPECT_EQ(scene.status, run.status) << situation.what;
+  if (scene.check_out) {
+    EXPECT_EQ(banner_text() + scene.out_after_banner, run.out) << situation.what;
+  } else {
+    EXPECT_EQ(err, run.err) << situation.what;
+  }
+  if (scene.also) scene.also(run);
+  EXPECT_TRUE(stray_files().empty()) << situation.what;
+  if (scene.undo) scene.undo();
+  EXPECT_EQ(expected, tree_of(dir.path())) << situation.what;
+}
+
+std::string situation_name(const testing::TestParamInfo<size_t>& info) {
+  return "Situation" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, HostEdges, testing::Range<size_t>(0, std::size(SITUATIONS)),
+                         situation_name);
+
+// With no descriptor left for a directory's listing, a file is either taken in by its
+// own path or reported: never left out of a run that reports success.
+TEST(HostEdgesWithoutDescriptors, NothingIsLeftOutSilently) {
+  ScratchDirectory dir;
+  ScratchDirectory::write("menu.dat", "\x14menu");
+  const std::string with_menu = sound_library({{"menu.dat", "\x14menu", EPOCH, 0x14}});
+  for (rlim_t descriptors = 4; descriptors <= 12; ++descriptors) {
+    unlink("app.ilf");
+    forget_listings();
+    VarcRun run = run_program(varc_binary(), {"u", "app", "menu.dat"}, FIXED, [descriptors](pid_t) {
+      struct rlimit limit = {descriptors, descriptors};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(96);
+    });
+    // Too few for the program to start at all (its libraries are opened too).
+    if (run.status == 127) continue;
+    if (run.status == 0) {
+      EXPECT_EQ("", run.err) << descriptors;
+      EXPECT_EQ(with_menu, dir.read("app.ilf")) << descriptors;
+    } else {
+      EXPECT_EQ(1, run.status) << descriptors;
+      EXPECT_NE(std::string::npos, run.err.find("varc: cannot open ")) << descriptors << run.err;
+      EXPECT_EQ("<missing>", dir.read("app.ilf")) << descriptors;
+    }
+    EXPECT_TRUE(stray_files().empty()) << descriptors;
+  }
+}
+
+// A leftover copy file that no live run holds (a killed run's) is taken away by the
+// next copy made in its directory; one that a live run holds, and every file that is
+// no copy file, stay.
+TEST(HostEdgesAcrossFileSystems, LeftoverCopiesGoHeldOnesStay) {
+  ScratchDirectory dir;
+  OtherFileSystemDirectory other;
+  if (!other.usable()) GTEST_SKIP() << "no second file system beside the scratch directory";
+  std::string there = other.path() + "/";
+  ScratchDirectory::write(there + "app.ilf", OLD_LIBRARY);
+  for (const char* name : {"fcpy1234", "fcpy4321", "fcpy5678.txt", "FCPY9999", "fcpy12"})
+    ScratchDirectory::write(there + name, std::string("left: ") + name);
+  int held = open((there + "fcpy4321").c_str(), O_RDONLY);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  ScratchDirectory::write("new.dat", "\x16new");
+  VarcRun run = run_varc({"u", there + "APP", "new.dat"}, FIXED);
+  close(held);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(WITH_NEW, ScratchDirectory::read(there + "app.ilf"));
+  EXPECT_EQ("<missing>", ScratchDirectory::read(there + "fcpy1234"));
+  for (const char* name : {"fcpy4321", "fcpy5678.txt", "FCPY9999", "fcpy12"})
+    EXPECT_EQ(std::string("left: ") + name, ScratchDirectory::read(there + name)) << name;
+  EXPECT_TRUE(stray_files().empty());
+}
+
+}  // namespace
