@@ -1,6 +1,8 @@
-// A library file as varcdump reads it: the whole file in memory, and what a reader
-// makes of it, the header and every complete directory entry in directory order.
-// Nothing here judges the library; verify and the listings do that.
+// What a reader makes of a library file's header and directory: the magic word, the
+// count and every complete directory entry in directory order, read the way varc
+// loads them. Only the header and the directory are read; members' data stays in
+// the file until a mode needs it. Nothing here judges the library; verify and the
+// listings do that.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +11,7 @@
 #include <vector>
 
 #include "archive/library_format.h"
-
-// The bytes of a library file.
-struct LibraryView {
-  const unsigned char* bytes = nullptr;
-  size_t size = 0;
-};
+#include "dump/library_file.h"
 
 struct LibraryLayout {
   size_t file_size = 0;
@@ -25,8 +22,9 @@ struct LibraryLayout {
   std::vector<DirEntry> entries;  // the complete entries, at most `count`
 };
 
-// The header and the complete entries of `library`, read the way varc loads them.
-LibraryLayout read_layout(const LibraryView& library);
+// Reads the header and the complete entries of `file` into `layout`. False when a
+// read fails (the file's read_problem says why).
+bool read_layout(LibraryFile& file, LibraryLayout& layout);
 
 // The position of entry `index` in the file.
 constexpr size_t entry_position(size_t index) { return HEADER_SIZE + DIR_ENTRY_SIZE * index; }
@@ -43,19 +41,6 @@ bool data_inside(const DirEntry& entry, size_t file_size);
 // The member name that varc looks up for the command-line name `argument`.
 std::string member_name_for(const char* argument);
 
-// The index of the entry that varc finds for the command-line name `argument`: the
-// last one whose reduced name is the argument's reduced name (a later entry of the
-// same name replaces an earlier one as the directory is loaded); -1 for none.
-int find_member(const LibraryLayout& layout, const char* argument);
-
 // The library path of the command-line argument: ".ilf" appended when its last
 // component has no '.', as varc does; otherwise as given.
 std::string library_path_of(const char* argument);
-
-// The most bytes varcdump reads: a library's positions are signed 32-bit numbers.
-constexpr int64_t MAX_LIBRARY_SIZE = INT32_MAX;
-
-// Reads the whole file at `path` into `bytes`. False with `problem` (a diagnostic
-// without the tool's name, such as "cannot open app.ilf") when it cannot.
-bool read_library_file(const std::string& path, std::vector<unsigned char>& bytes,
-                       std::string& problem);
