@@ -16,7 +16,7 @@ namespace {
 
 // A keyword or symbol in context. The kind follows the spelling shown: the code 37
 // is the symbol '%' in one statement and the word PERCENT in a PLOT statement.
-TokenLine describe_spelled(uint8_t code, WordContext context) {
+TokenLine spelled_line(uint8_t code, WordContext context) {
   std::string shown = preferred_spelling(code, context);
   const char* symbol = symbol_text(code);
   TokenLine line{symbol != nullptr && shown == symbol ? "symbol" : "keyword", shown};
@@ -26,6 +26,35 @@ TokenLine describe_spelled(uint8_t code, WordContext context) {
   }
   if (!others.empty()) line.value += "  (also " + others + ")";
   return line;
+}
+
+// What the listings show of a keyword or symbol, made once per code and context: a
+// large member repeats the same few codes millions of times.
+struct SpelledForms {
+  bool made = false;
+  TokenLine line;
+  std::string json;  // the "word" and "spellings" members, empty for a code with none
+};
+
+std::string json_spelled(uint8_t code, WordContext context) {
+  std::string spelling = preferred_spelling(code, context);
+  if (spelling.empty()) return "";
+  std::string spellings;
+  for (const std::string& each : spellings_of(code)) {
+    spellings += (spellings.empty() ? "" : ", ") + json_string(each);
+  }
+  return ", \"word\": " + json_string(spelling) + ", \"spellings\": [" + spellings + "]";
+}
+
+const SpelledForms& spelled_forms(uint8_t code, WordContext context) {
+  static SpelledForms forms[3][256];
+  SpelledForms& form = forms[context][code];
+  if (!form.made) {
+    form.line = spelled_line(code, context);
+    form.json = json_spelled(code, context);
+    form.made = true;
+  }
+  return form;
 }
 
 std::string name_value(const DecodedToken& token) {
@@ -90,13 +119,7 @@ std::string json_values(const DecodedToken& token, WordContext context) {
     default:
       break;
   }
-  std::string spelling = preferred_spelling(token.code, context);
-  if (spelling.empty()) return "";
-  std::string spellings;
-  for (const std::string& each : spellings_of(token.code)) {
-    spellings += (spellings.empty() ? "" : ", ") + json_string(each);
-  }
-  return ", \"word\": " + json_string(spelling) + ", \"spellings\": [" + spellings + "]";
+  return spelled_forms(token.code, context).json;
 }
 
 std::string json_token(const DecodedToken& token, WordContext context) {
@@ -190,7 +213,7 @@ TokenLine describe_token(const DecodedToken& token, WordContext context) {
   switch (kind) {
     case KIND_SYMBOL:
     case KIND_KEYWORD:
-      return describe_spelled(token.code, context);
+      return spelled_forms(token.code, context).line;
     case KIND_MINUS:
     case KIND_NEGATE:
       return {kind_name(kind), "-"};
