@@ -25,9 +25,10 @@ void last_diagnostic(const char* what, int error) {
 
 int main(int argc, char** argv) {
   build_keyword_index();  // cannot fail: its buckets need no memory at run time
-  DumpOutput output = standard_output();
+  DumpOutput output;
   int status;
   try {
+    output = standard_output();
     status = run_varcdump(argc, argv, output);
   } catch (const std::bad_alloc&) {
     // The run stops where it was; what it printed so far still goes out.
