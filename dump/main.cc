@@ -2,6 +2,7 @@
 // Only here is it decided what becomes of a failed write or of memory that ran out:
 // a diagnostic and the status 1, never an abort.
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "compiler/keywords.h"
 #include "dump/dump_command.h"
+#include "platform/dos_files.h"
 
 namespace {
 
@@ -24,11 +26,20 @@ void last_diagnostic(const char* what, int error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run started without a standard output (`>&-`) has nowhere to write to: that is
+  // a write error. The descriptor is filled all the same, so that no file varcdump
+  // opens (the copy of a pipe, which it also writes) takes its number.
+  bool has_output = fcntl(1, F_GETFD) >= 0;
+  if (!open_standard_descriptors()) {
+    last_diagnostic("cannot open /dev/null", errno);
+    return 1;
+  }
   build_keyword_index();  // cannot fail: its buckets need no memory at run time
   DumpOutput output;
   int status;
   try {
     output = standard_output();
+    if (!has_output) output.out.error = EBADF;
     status = run_varcdump(argc, argv, output);
   } catch (const std::bad_alloc&) {
     // The run stops where it was; what it printed so far still goes out.

@@ -359,9 +359,14 @@ TEST(VarcdumpCommandLine, OutputThatCannotBeWritten) {
   };
   const std::vector<std::string> requests[] = {{"app"},       {"-j", "app"},          {"-c", "app"},
                                                {"-t", "app"}, {"-s", "app", "a.prg"}, {"--help"}};
+  auto without_output = [](pid_t) { close(1); };
   for (const auto& request : requests) {
     VarcRun run = run_program(varcdump_binary(), request, {}, to_full_device);
     EXPECT_EQ("varcdump: write error on standard output: No space left on device\n", run.err)
+        << request.back();
+    EXPECT_EQ(1, run.status) << request.back();
+    run = run_program(varcdump_binary(), request, {}, without_output);
+    EXPECT_EQ("varcdump: write error on standard output: Bad file descriptor\n", run.err)
         << request.back();
     EXPECT_EQ(1, run.status) << request.back();
   }
