@@ -19,6 +19,20 @@ std::string with_reason(const std::string& what, int error) {
   return what + ": " + strerror(error);
 }
 
+// Writes all `count` bytes to `fd`; false with errno set when it cannot.
+bool write_all(int fd, const unsigned char* bytes, size_t count) {
+  for (size_t done = 0; done < count;) {
+    ssize_t put = write(fd, bytes + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
 // Copies everything from `from` to a new unlinked file in TMPDIR, which becomes the
 // library's descriptor. False with `problem`; `name` names the source in it.
 bool copy_to_temporary(int from, const std::string& name, LibraryFile& file, std::string& problem) {
@@ -42,15 +56,10 @@ bool copy_to_temporary(int from, const std::string& name, LibraryFile& file, std
       return false;
     }
     if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(copy, piece.data() + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        problem = with_reason("cannot make a temporary copy of " + name, put < 0 ? errno : EIO);
-        close(copy);
-        return false;
-      }
-      done += put;
+    if (!write_all(copy, piece.data(), static_cast<size_t>(got))) {
+      problem = with_reason("cannot make a temporary copy of " + name, errno);
+      close(copy);
+      return false;
     }
     total += got;
   }

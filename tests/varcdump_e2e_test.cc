@@ -346,6 +346,14 @@ TEST(VarcdumpCommandLine, LibraryFromStandardInput) {
       EXPECT_EQ(expected.status, run.status) << on_input.back();
     }
   }
+  // A pipe that cannot be copied: the reason, and nothing read.
+  VarcRun run = run_program(varcdump_binary(), {"-c", "-"}, {"TMPDIR=" + dir.path() + "/nosuch"},
+                            Prepare(from_pipe));
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ(
+      "varcdump: cannot make a temporary copy of (standard input): No such file or directory\n",
+      run.err);
+  EXPECT_EQ(1, run.status);
 }
 
 // Output that cannot be written is a diagnostic with the reason, and the status 1.
