@@ -5,6 +5,7 @@
 // byte by byte, never through a struct's layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The extension a library's name gets when its last component has none.
@@ -25,6 +26,9 @@ constexpr int ENTRY_TYPE_FIELD = 14;
 constexpr int ENTRY_TIME_FIELD = 16;
 constexpr int ENTRY_OFFSET_FIELD = 20;
 constexpr int ENTRY_SIZE_FIELD = 24;
+
+// The position of entry `index` in the file.
+constexpr size_t entry_position(size_t index) { return HEADER_SIZE + DIR_ENTRY_SIZE * index; }
 
 // The header's count is 16 bits wide: a directory holds at most this many members.
 constexpr unsigned MAX_MEMBERS = 65535;

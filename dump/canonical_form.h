@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/library_image.h"
+#include "dump/library_layout.h"
 
 // The ways in which the library departs from that form, one short phrase each
 // ("entries not in ascending name order"); empty when it is in canonical form.

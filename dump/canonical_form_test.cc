@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "tests/library_bytes.h"
+#include "tests/varcdump_input.h"
 
 namespace {
 
 std::vector<std::string> departures_of(const std::string& bytes) {
-  return canonical_departures(
-      read_layout({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}));
+  MemoryInput memory(bytes);
+  return canonical_departures(memory.input().layout);
 }
 
 TEST(CanonicalForm, Departures) {

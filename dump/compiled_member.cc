@@ -1,40 +1,86 @@
-// Finding a compiled member by name, with each reason why there is none.
+// Choosing, checking and surveying compiled members, with each reason why one cannot
+// be read.
 #include "dump/compiled_member.h"
 
-#include "compiler/token_codes.h"
 #include "dump/member_types.h"
 #include "dump/text_escapes.h"
 
-bool find_compiled_member(const DumpInput& input, const std::string& argument,
-                          CompiledMember& member, std::string& problem) {
-  int index = find_member(input.layout, argument.c_str());
-  if (index < 0) {
-    problem = printable_text(member_name_for(argument.c_str())) + " not in library";
-    return false;
+std::vector<MemberChoice> chosen_members(const DumpInput& input,
+                                         const std::vector<std::string>& arguments) {
+  std::vector<MemberChoice> choices;
+  for (const std::string& argument : arguments) {
+    choices.push_back({argument, find_member(input.index, argument.c_str())});
   }
-  const DirEntry& entry = input.layout.entries[index];
-  member.index = static_cast<size_t>(index);
+  if (!arguments.empty()) return choices;
+  for (const IndexedMember& member : input.index.members) {
+    if (!is_compiled_type(input.layout.entries[member.entry].type)) continue;
+    choices.push_back({member.name, static_cast<int>(member.entry)});
+  }
+  return choices;
+}
+
+namespace {
+
+bool refuse(MemberProblem& problem, ProblemCode code, const std::string& text) {
+  problem.code = code;
+  problem.text = text;
+  return false;
+}
+
+}  // namespace
+
+bool open_compiled_member(const DumpInput& input, const MemberChoice& choice,
+                          CompiledMember& member, MemberProblem& problem) {
+  if (choice.entry < 0) {
+    return refuse(problem, PROBLEM_NOT_IN_LIBRARY,
+                  printable_text(member_name_for(choice.argument.c_str())) + " not in library");
+  }
+  const DirEntry& entry = input.layout.entries[choice.entry];
+  member = CompiledMember{};
+  member.index = static_cast<size_t>(choice.entry);
   member.name = stored_name(entry);
   std::string shown = printable_text(member.name);
   if (!is_compiled_type(entry.type)) {
-    problem = shown + " is not a compiled member (" + type_meaning(entry.type) + ")";
-    return false;
+    return refuse(problem, PROBLEM_NOT_COMPILED_TYPE,
+                  shown + " is not a compiled member (" + type_meaning(entry.type) + ")");
   }
   if (!data_inside(entry, input.layout.file_size)) {
-    problem = shown + ": its data lies outside the library file";
-    return false;
+    return refuse(problem, PROBLEM_DATA_OUTSIDE,
+                  shown + ": its data lies outside the library file");
   }
-  member.data = input.library.bytes + entry.offset;
-  member.size = static_cast<size_t>(entry.size);
-  if (member.size < 2 || member.data[0] != COMPILED_MARK) {
-    problem = shown + ": its data is not a compiled member";
-    return false;
+  member.start = entry.offset;
+  member.size = entry.size;
+  TokenReader reader;
+  MemberFault fault;
+  TokenStep step = start_tokens(reader, *input.file, member.start, member.size, fault);
+  if (step == STEP_READ_ERROR) return refuse(problem, PROBLEM_NOT_COMPILED, "");
+  if (step != STEP_TOKEN) {
+    return refuse(problem, PROBLEM_NOT_COMPILED, shown + ": its data is not a compiled member");
   }
-  member.whole = decode_member(member.data, member.size, member.tokens, member.fault);
+  member.seed = reader.seed;
   return true;
 }
 
-std::string decode_problem(const CompiledMember& member) {
-  return std::string("token stream: ") + member.fault.what + " at offset " +
-         std::to_string(member.fault.offset);
+bool start_member_tokens(const DumpInput& input, const CompiledMember& member,
+                         TokenReader& reader) {
+  MemberFault fault;
+  if (start_tokens(reader, *input.file, member.start, member.size, fault) == STEP_TOKEN)
+    return true;
+  // The header was there when the member was opened: the file has changed since.
+  if (input.file->read_problem.empty()) input.file->read_problem = "the file has changed";
+  return false;
+}
+
+bool survey_member(const DumpInput& input, const CompiledMember& member, MemberSurvey& survey) {
+  survey = MemberSurvey{};
+  TokenReader reader;
+  if (!start_member_tokens(input, member, reader)) return false;
+  DecodedToken token;
+  for (;;) {
+    TokenStep step = next_token(reader, token, survey.fault);
+    if (step == STEP_READ_ERROR) return false;
+    if (step == STEP_END) survey.whole = true;
+    if (step != STEP_TOKEN) return true;
+    ++survey.tokens;
+  }
 }

@@ -1,31 +1,61 @@
-// The compiled member that a name on varcdump's command line stands for, found the
-// way varc finds members and decoded under the seed byte at its offset 1: what
-// --tokens and --source work on.
+// The compiled members that --tokens and --source work on: those named on the command
+// line, found the way varc finds members, or, when none is named, every member whose
+// type is a compiled one, in name order. Each is checked before it is read (its type,
+// its data inside the file, the compiled header) and then walked once to count its
+// tokens and find its fault, so that a listing can say both before it begins.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "compiler/decoder.h"
 #include "dump/dump_input.h"
+#include "dump/token_reader.h"
 
-struct CompiledMember {
-  size_t index = 0;  // of its directory entry
-  std::string name;  // the entry's stored name
-  const unsigned char* data = nullptr;
-  size_t size = 0;
-  std::vector<DecodedToken> tokens;  // those read before a fault, if there is one
-  bool whole = false;                // the member decoded completely
-  DecodeFault fault;
+// One member that the command line asks for: by the name given, or by its own name
+// when none was given.
+struct MemberChoice {
+  std::string argument;
+  int entry = -1;  // the entry varc finds for it; -1 for none
 };
 
-// Finds and decodes the member named `argument`. False with `problem` (a diagnostic
-// without the tool's name) when it is not in the library, its data lies outside the
-// file, its type is not a compiled one or its data has no compiled header; a member
-// that decodes only in part is returned with `whole` false.
-bool find_compiled_member(const DumpInput& input, const std::string& argument,
-                          CompiledMember& member, std::string& problem);
+// The members that `arguments` name, in their order, or every compiled member in name
+// order when there are none.
+std::vector<MemberChoice> chosen_members(const DumpInput& input,
+                                         const std::vector<std::string>& arguments);
 
-// "token stream: truncated token at offset 9", for a member that did not decode.
-std::string decode_problem(const CompiledMember& member);
+struct CompiledMember {
+  size_t index = 0;   // of its directory entry
+  std::string name;   // the entry's stored name
+  int64_t start = 0;  // of its data in the library
+  int64_t size = 0;
+  uint8_t seed = 0;
+};
+
+// Why a member that was asked for cannot be read as a compiled member.
+struct MemberProblem {
+  ProblemCode code = PROBLEM_NOT_IN_LIBRARY;
+  std::string text;  // a diagnostic without the tool's name
+};
+
+// Checks the chosen member. False with `problem` when it is not in the library, its
+// type is not a compiled one, its data lies outside the file or has no compiled
+// header; also false, with the file's read_problem set, when the header cannot be read.
+bool open_compiled_member(const DumpInput& input, const MemberChoice& choice,
+                          CompiledMember& member, MemberProblem& problem);
+
+// What one walk over a member's tokens found: how many there are before the end
+// marker or the fault, and the fault of a member that is not well formed.
+struct MemberSurvey {
+  size_t tokens = 0;
+  bool whole = false;  // it ends in the end marker and nothing after it
+  MemberFault fault;
+};
+
+// Walks the member once. False when the file could not be read.
+bool survey_member(const DumpInput& input, const CompiledMember& member, MemberSurvey& survey);
+
+// Starts a reader on the member's tokens, past its header. False when the file
+// cannot be read (its read_problem is then set).
+bool start_member_tokens(const DumpInput& input, const CompiledMember& member, TokenReader& reader);

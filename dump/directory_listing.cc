@@ -7,6 +7,7 @@
 
 #include "archive/time_text.h"
 #include "dump/canonical_form.h"
+#include "dump/json_list.h"
 #include "dump/member_types.h"
 #include "dump/text_escapes.h"
 #include "dump/utc_time.h"
@@ -58,15 +59,15 @@ std::string summary_line(const LibraryLayout& layout) {
   return summary + "\n";
 }
 
-std::string text_listing(const LibraryLayout& layout) {
+void text_listing(const LibraryLayout& layout, const std::vector<bool>& shown, DumpOutput& output) {
   char header[160];
   snprintf(header, sizeof header, "%5s  %-13s  %-6s  %-22s  %-20s  %-24s  %10s  %10s\n", "index",
            "name", "type", "meaning", "time (UTC)", "time (TZ)", "offset", "size");
-  std::string text = header;
-  for (size_t index = 0; index < layout.entries.size(); ++index) {
-    text += text_line(index, layout.entries[index]);
+  put_text(output.out, header);
+  for (size_t index = 0; index < layout.entries.size() && !output_failed(output); ++index) {
+    if (shown[index]) put_text(output.out, text_line(index, layout.entries[index]));
   }
-  return text + summary_line(layout);
+  put_text(output.out, summary_line(layout));
 }
 
 std::string json_member(size_t index, const DirEntry& entry) {
@@ -78,41 +79,60 @@ std::string json_member(size_t index, const DirEntry& entry) {
          ", \"size\": " + std::to_string(entry.size) + "}";
 }
 
-std::string json_list(const std::vector<std::string>& items, const char* indent) {
-  if (items.empty()) return "[]";
-  std::string list = "[\n";
-  for (size_t i = 0; i < items.size(); ++i) {
-    list += indent + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
+void json_listing(const DumpInput& input, const std::vector<bool>& shown, DumpOutput& output) {
+  const LibraryLayout& layout = input.layout;
+  put_text(output.out,
+           "{\n  \"library\": " + json_string(input.library_path) +
+               ",\n  \"file_size\": " + std::to_string(layout.file_size) +
+               ",\n  \"magic\": " + (layout.has_magic ? std::to_string(layout.magic) : "null") +
+               ",\n  \"count\": " + (layout.has_count ? std::to_string(layout.count) : "null") +
+               ",\n  \"members\": ");
+  JsonList members{"    ", "  "};
+  for (size_t index = 0; index < layout.entries.size() && !output_failed(output); ++index) {
+    if (shown[index]) put_item(members, json_member(index, layout.entries[index]), output);
   }
-  return list + "  ]";
+  end_list(members, output);
+  std::vector<std::string> departures = canonical_departures(layout);
+  put_text(output.out, ",\n  \"data_bytes\": " + std::to_string(data_bytes(layout)) +
+                           ",\n  \"canonical\": " + (departures.empty() ? "true" : "false") +
+                           ",\n  \"departures\": ");
+  JsonList list{"    ", "  "};
+  for (const std::string& departure : departures) put_item(list, json_string(departure), output);
+  end_list(list, output);
+  put_text(output.out, "\n}\n");
 }
 
-std::string json_listing(const DumpInput& input) {
-  const LibraryLayout& layout = input.layout;
-  std::vector<std::string> members, departures;
-  for (size_t index = 0; index < layout.entries.size(); ++index) {
-    members.push_back(json_member(index, layout.entries[index]));
+// Which entries the listing shows: all, or those of the members named, each of which
+// must be in the library. Sets `status` to 1 for a name that is not.
+std::vector<bool> shown_entries(const DumpInput& input, const std::vector<std::string>& members,
+                                DumpOutput& output, int& status) {
+  std::vector<bool> shown(input.layout.entries.size(), members.empty());
+  for (const std::string& argument : members) {
+    int entry = find_member(input.index, argument.c_str());
+    if (entry >= 0) {
+      shown[entry] = true;
+      continue;
+    }
+    add_error(output, printable_text(member_name_for(argument.c_str())) + " not in library");
+    status = 1;
   }
-  for (const std::string& departure : canonical_departures(layout)) {
-    departures.push_back(json_string(departure));
-  }
-  return "{\n  \"library\": " + json_string(input.library_path) +
-         ",\n  \"file_size\": " + std::to_string(layout.file_size) +
-         ",\n  \"magic\": " + (layout.has_magic ? std::to_string(layout.magic) : "null") +
-         ",\n  \"count\": " + (layout.has_count ? std::to_string(layout.count) : "null") +
-         ",\n  \"members\": " + json_list(members, "    ") +
-         ",\n  \"data_bytes\": " + std::to_string(data_bytes(layout)) +
-         ",\n  \"canonical\": " + (departures.empty() ? "true" : "false") +
-         ",\n  \"departures\": " + json_list(departures, "    ") + "\n}\n";
+  return shown;
 }
 
 }  // namespace
 
-int list_directory(const DumpInput& input, bool json, DumpOutput& output) {
+int list_directory(const DumpInput& input, const std::vector<std::string>& members, bool json,
+                   DumpOutput& output) {
   if (input.layout.has_magic && input.layout.magic != LIBRARY_MAGIC) {
     add_error(output, "invalid library format on " + input.library_path);
     return 1;
   }
-  output.out += json ? json_listing(input) : text_listing(input.layout);
-  return 0;
+  int status = 0;
+  std::vector<bool> shown = shown_entries(input, members, output, status);
+  if (json) {
+    json_listing(input, shown, output);
+  } else {
+    text_listing(input.layout, shown, output);
+  }
+  return status;
 }

@@ -2,10 +2,18 @@
 // directory order (index, name, type and its meaning, time in UTC and in the zone of
 // TZ as varc t shows it, offset and size), and a summary line with the number of
 // members and data bytes, the file size and whether the library is in canonical form.
+// Member names on the command line narrow the table to their entries; the summary
+// stays that of the whole library.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "dump/dump_input.h"
 
-// Lists the directory as text or, with `json`, as one JSON object. Returns the exit
-// status: 0, or 1 when the file is not a library (a wrong magic word).
-int list_directory(const DumpInput& input, bool json, DumpOutput& output);
+// Lists the directory, or the entries of `members` when there are any, as text or,
+// with `json`, as one JSON object, line by line as it goes. Returns the exit status:
+// 0, or 1 when the file is not a library (a wrong magic word) or a member named is
+// not in it.
+int list_directory(const DumpInput& input, const std::vector<std::string>& members, bool json,
+                   DumpOutput& output);

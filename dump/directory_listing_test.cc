@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/json_value.h"
 #include "tests/library_bytes.h"
+#include "tests/varcdump_input.h"
 
 namespace {
 
-int listed(const std::string& bytes, bool json, DumpOutput& output) {
-  LibraryView view{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
-  return list_directory(make_dump_input("app.ilf", view), json, output);
+int listed(const std::string& bytes, bool json, DumpOutput& output,
+           const std::vector<std::string>& members = {}) {
+  MemoryInput memory(bytes);
+  return list_directory(memory.input(), members, json, output);
 }
 
 // The last line of the text listing.
@@ -41,8 +45,8 @@ TEST(DirectoryListing, SummaryLine) {
   for (const auto& c : cases) {
     DumpOutput output;
     EXPECT_EQ(0, listed(c.bytes, false, output)) << c.what;
-    EXPECT_EQ(c.summary, summary_of(output.out)) << c.what;
-    EXPECT_EQ("", output.err) << c.what;
+    EXPECT_EQ(c.summary, summary_of(output.out.text)) << c.what;
+    EXPECT_EQ("", output.err.text) << c.what;
   }
 }
 
@@ -50,8 +54,58 @@ TEST(DirectoryListing, NotALibrary) {
   for (bool json : {false, true}) {
     DumpOutput output;
     EXPECT_EQ(1, listed("\x34\x12\0\0", json, output));
-    EXPECT_EQ("", output.out);
-    EXPECT_EQ("varcdump: invalid library format on app.ilf\n", output.err);
+    EXPECT_EQ("", output.out.text);
+    EXPECT_EQ("varcdump: invalid library format on app.ilf\n", output.err.text);
+  }
+}
+
+// Member names narrow the table to the entries that varc takes for them, in directory
+// order; the summary stays the whole library's, and a name that is not there is a
+// diagnostic.
+TEST(DirectoryListing, MembersNamed) {
+  std::string bytes = sound_library({{"a.prg", "~A\x4D\xBE", 0, 0},
+                                     {"b.frm", "\x14xyz", 0, 0x14},
+                                     {"C.FRM", "\x14", 0, 0x14},
+                                     {"c.frm", "\x14", 0, 0x14}});
+  struct {
+    std::vector<std::string> members;
+    std::vector<std::string> names;
+    const char* err;
+  } const cases[] = {
+      {{}, {"a.prg", "b.frm", "C.FRM", "c.frm"}, ""},
+      {{"C.FRM", "a.prg"}, {"a.prg", "c.frm"}, ""},
+      {{"b.frm", "B.FRM"}, {"b.frm"}, ""},
+      {{"x.prg", "b.frm"}, {"b.frm"}, "varcdump: x.prg not in library\n"},
+      {{"nosuch"}, {}, "varcdump: nosuch not in library\n"},
+  };
+  for (const auto& c : cases) {
+    DumpOutput text, json;
+    int status = c.err[0] == '\0' ? 0 : 1;
+    EXPECT_EQ(status, listed(bytes, false, text, c.members)) << c.err;
+    EXPECT_EQ(status, listed(bytes, true, json, c.members)) << c.err;
+    EXPECT_EQ(c.err, text.err.text);
+    EXPECT_EQ(c.err, json.err.text);
+    std::vector<std::string> lines;
+    size_t at = text.out.text.find('\n') + 1;  // past the heading
+    for (size_t end; (end = text.out.text.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(text.out.text.substr(at, end - at));
+    }
+    ASSERT_EQ(c.names.size() + 1, lines.size()) << text.out.text;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(c.names[i], lines[i].substr(7, c.names[i].size())) << lines[i];
+    }
+    EXPECT_EQ(
+        "4 members, 10 data bytes, file size 126 bytes, not in canonical form: entries not in "
+        "ascending name order",
+        lines.back());
+    JsonValue value;
+    ASSERT_TRUE(parse_json(json.out.text, value)) << json.out.text;
+    ASSERT_EQ(c.names.size(), value.get("members")->items.size());
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(c.names[i], value.get("members")->items[i].get("name")->text);
+    }
+    EXPECT_EQ(10, value.get("data_bytes")->number);
+    EXPECT_EQ(4, value.get("count")->number);
   }
 }
 

@@ -13,7 +13,8 @@ enum DumpMode { MODE_DIRECTORY, MODE_VERIFY, MODE_TOKENS, MODE_SOURCE };
 struct DumpRequest {
   DumpMode mode = MODE_DIRECTORY;
   bool json = false;
-  std::string library;  // the path as opened: the argument, with ".ilf" when it lacks one
+  bool standard_input = false;  // the library operand was "-"
+  std::string library;          // the path as opened: the argument, with ".ilf" when it lacks one
   std::vector<std::string> members;
 };
 
@@ -26,9 +27,11 @@ constexpr int STATUS_MISUSE = 2;
 // misuse (a diagnostic and a hint on the standard error stream).
 int parse_command_line(int argc, char** argv, DumpRequest& request, DumpOutput& output);
 
-// Runs the request's mode on a library that has been read. Returns the exit status.
+// Runs the request's mode on a library whose directory has been read. Returns the
+// exit status.
 int run_request(const DumpRequest& request, const DumpInput& input, DumpOutput& output);
 
-// The whole run: the command line, the reading of the library, the mode. The keyword
-// index must have been built. Returns the exit status.
+// The whole run: the command line, the opening of the library and the reading of its
+// directory, the mode. The keyword index must have been built. Returns the exit
+// status.
 int run_varcdump(int argc, char** argv, DumpOutput& output);

@@ -36,22 +36,47 @@ TEST(DumpCommandLine, Requests) {
   } const cases[] = {
       {{"app"}, MODE_DIRECTORY, false, "app.ilf", {}},
       {{"-j", "lib/app.x"}, MODE_DIRECTORY, true, "lib/app.x", {}},
+      {{"app", "a.prg", "B"}, MODE_DIRECTORY, false, "app.ilf", {"a.prg", "B"}},
+      {{"--check", "app"}, MODE_VERIFY, false, "app.ilf", {}},
+      {{"-c", "--json", "app"}, MODE_VERIFY, true, "app.ilf", {}},
       {{"--verify", "app"}, MODE_VERIFY, false, "app.ilf", {}},
-      {{"-v", "--json", "app"}, MODE_VERIFY, true, "app.ilf", {}},
-      {{"-v", "--verify", "app"}, MODE_VERIFY, false, "app.ilf", {}},
+      {{"-c", "--verify", "app"}, MODE_VERIFY, false, "app.ilf", {}},
+      {{"-cj", "app"}, MODE_VERIFY, true, "app.ilf", {}},
       {{"--tokens", "app", "a.prg", "b.prg"}, MODE_TOKENS, false, "app.ilf", {"a.prg", "b.prg"}},
       {{"app", "-t", "-j", "a.prg"}, MODE_TOKENS, true, "app.ilf", {"a.prg"}},
+      {{"-t", "app"}, MODE_TOKENS, false, "app.ilf", {}},
       {{"-s", "app", "a.prg"}, MODE_SOURCE, false, "app.ilf", {"a.prg"}},
+      {{"--source", "app"}, MODE_SOURCE, false, "app.ilf", {}},
       {{"-s", "--", "-app", "-a.prg"}, MODE_SOURCE, false, "-app.ilf", {"-a.prg"}},
   };
   for (const auto& c : cases) {
     Parsed parsed = parse(c.args);
-    EXPECT_EQ(-1, parsed.status) << parsed.output.err;
+    EXPECT_EQ(-1, parsed.status) << parsed.output.err.text;
     EXPECT_EQ(c.mode, parsed.request.mode) << c.library;
     EXPECT_EQ(c.json, parsed.request.json) << c.library;
     EXPECT_EQ(c.library, parsed.request.library);
+    EXPECT_FALSE(parsed.request.standard_input) << c.library;
     EXPECT_EQ(c.members, parsed.request.members) << c.library;
-    EXPECT_EQ("", parsed.output.out + parsed.output.err);
+    EXPECT_EQ("", parsed.output.out.text + parsed.output.err.text);
+  }
+}
+
+// "-" is the standard input wherever it stands as the library, also after "--"; a
+// file of that name is "./-".
+TEST(DumpCommandLine, StandardInput) {
+  struct {
+    std::vector<std::string> args;
+    bool standard_input;
+    const char* library;
+  } const cases[] = {
+      {{"-"}, true, "-"},          {{"-t", "-", "a.prg"}, true, "-"}, {{"--", "-"}, true, "-"},
+      {{"./-"}, false, "./-.ilf"}, {{"app", "-"}, false, "app.ilf"},
+  };
+  for (const auto& c : cases) {
+    Parsed parsed = parse(c.args);
+    EXPECT_EQ(-1, parsed.status) << parsed.output.err.text;
+    EXPECT_EQ(c.standard_input, parsed.request.standard_input) << c.library;
+    EXPECT_EQ(c.library, parsed.request.library);
   }
 }
 
@@ -64,20 +89,22 @@ TEST(DumpCommandLine, Misuse) {
       {{"-j"}, "missing library operand"},
       {{"--bogus", "app"}, "unknown option '--bogus'"},
       {{"-x", "app"}, "unknown option '-x'"},
+      {{"-tx", "app"}, "unknown option '-x'"},
       {{"--verify=yes", "app"}, "unknown option '--verify=yes'"},
-      {{"-v", "-t", "app", "a"}, "choose one of --verify, --tokens and --source"},
-      {{"--tokens", "--source", "app", "a"}, "choose one of --verify, --tokens and --source"},
-      {{"--tokens", "app"}, "--tokens and --source need a member"},
-      {{"-s", "app"}, "--tokens and --source need a member"},
-      {{"app", "a.prg"}, "member names need --tokens or --source"},
-      {{"-v", "app", "a.prg"}, "member names need --tokens or --source"},
+      {{"--ver", "app"}, "unknown option '--ver'"},  // --verify or --version
+      {{"-v", "app"}, "unknown option '-v' (-c checks the library, -V shows the version)"},
+      {{"-jv", "app"}, "unknown option '-v' (-c checks the library, -V shows the version)"},
+      {{"-c", "-t", "app", "a"}, "choose one of --check, --tokens and --source"},
+      {{"--verify", "-s", "app"}, "choose one of --check, --tokens and --source"},
+      {{"--tokens", "--source", "app", "a"}, "choose one of --check, --tokens and --source"},
+      {{"-c", "app", "a.prg"}, "--check takes no member names: it checks the whole library"},
       {{"-s", "-j", "app", "a.prg"}, "--json does not go with --source"},
   };
   for (const auto& c : cases) {
     Parsed parsed = parse(c.args);
     EXPECT_EQ(STATUS_MISUSE, parsed.status) << c.message;
-    EXPECT_EQ("", parsed.output.out) << c.message;
-    EXPECT_EQ("varcdump: " + std::string(c.message) + "\n" + HINT, parsed.output.err);
+    EXPECT_EQ("", parsed.output.out.text) << c.message;
+    EXPECT_EQ("varcdump: " + std::string(c.message) + "\n" + HINT, parsed.output.err.text);
   }
 }
 
@@ -85,17 +112,20 @@ TEST(DumpCommandLine, HelpAndVersion) {
   for (const char* help : {"--help", "-h"}) {
     Parsed parsed = parse({help, "--bogus-after-help"});
     EXPECT_EQ(0, parsed.status);
-    EXPECT_EQ(0u, parsed.output.out.find("Usage: varcdump [OPTION]... LIBRARY [MEMBER]...\n"));
-    for (const char* option : {"--verify", "--tokens", "--source", "--json", "--version"}) {
-      EXPECT_NE(std::string::npos, parsed.output.out.find(option)) << option;
+    const std::string& usage = parsed.output.out.text;
+    EXPECT_EQ(0u, usage.find("Usage: varcdump [OPTION]... LIBRARY [MEMBER]...\n"));
+    for (const char* option : {"-c, --check", "--verify", "-t, --tokens", "-s, --source",
+                               "-j, --json", "-V, --version", "'-'"}) {
+      EXPECT_NE(std::string::npos, usage.find(option)) << option;
     }
-    EXPECT_EQ("", parsed.output.err);
+    EXPECT_EQ(std::string::npos, usage.find("-v,"));
+    EXPECT_EQ("", parsed.output.err.text);
   }
   for (const char* version : {"--version", "-V"}) {
     Parsed parsed = parse({version});
     EXPECT_EQ(0, parsed.status);
-    EXPECT_EQ("varcdump 2.5\n", parsed.output.out);
-    EXPECT_EQ("", parsed.output.err);
+    EXPECT_EQ("varcdump 2.5\n", parsed.output.out.text);
+    EXPECT_EQ("", parsed.output.err.text);
   }
 }
 

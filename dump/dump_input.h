@@ -1,35 +1,21 @@
-// What every mode of varcdump works on: the library's bytes, what a reader makes of
-// them, and the path by which the library is named in the output.
+// What every mode of varcdump works on: the library file, its header and directory as
+// a reader takes them, and its members as varc loads them.
 #pragma once
 
 #include <string>
 
-#include "dump/library_image.h"
+#include "dump/dump_output.h"
+#include "dump/library_file.h"
+#include "dump/library_layout.h"
+#include "dump/member_index.h"
 
 struct DumpInput {
-  std::string library_path;
-  LibraryView library;
+  std::string library_path;     // the name by which the output calls the library
+  LibraryFile* file = nullptr;  // read by the modes that need members' data
   LibraryLayout layout;
+  MemberIndex index;
 };
 
-// The input over `library`, its layout read.
-inline DumpInput make_dump_input(const std::string& library_path, const LibraryView& library) {
-  return DumpInput{library_path, library, read_layout(library)};
-}
-
-// The output of one mode: what it prints on the standard output and, one line each
-// beginning with "varcdump: ", on the standard error stream.
-struct DumpOutput {
-  std::string out;
-  std::string err;
-};
-
-// "1 member", "2 members": a count and its noun, for the summary lines.
-inline std::string counted(size_t count, const std::string& noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-// Adds "varcdump: `message`" and a line end to the output's errors.
-inline void add_error(DumpOutput& output, const std::string& message) {
-  output.err += "varcdump: " + message + "\n";
-}
+// Reads the header and directory of `file` and indexes its members. False when the
+// file cannot be read (its read_problem says why).
+bool make_dump_input(LibraryFile& file, DumpInput& input);

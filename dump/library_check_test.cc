@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "compiler/keywords.h"
+#include "tests/json_value.h"
 #include "tests/library_bytes.h"
+#include "tests/varcdump_input.h"
 
 namespace {
 
@@ -22,8 +24,8 @@ const std::string END = std::string("\xF3\0", 2);
 const std::string A_EQUALS_1 = std::string("\xF7\0A\0=\xF9\x01\0\n", 9) + END;
 
 std::vector<Finding> findings_of(const std::string& bytes) {
-  LibraryView view{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
-  return check_library(make_dump_input("app.ilf", view));
+  MemoryInput memory(bytes);
+  return library_findings(memory.input());
 }
 
 // One finding as the tables below write it: "entry 1 @60: problem", "header @0: ...".
@@ -217,36 +219,103 @@ TEST_F(LibraryCheckTest, NeverStopsAtTheFirstProblem) {
 }
 
 TEST_F(LibraryCheckTest, ReportsAsTextAndJson) {
-  std::string bytes = library_bytes(2, {{"b.frm", 0x15, 0, 60, 0}, {"a\"\xE9", 0x14, 0, 60, 0}});
-  LibraryView view{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+  MemoryInput memory(library_bytes(2, {{"b.frm", 0x15, 0, 60, 0}, {"a\"\xE9", 0x14, 0, 60, 0}}));
   DumpOutput text, json;
-  EXPECT_EQ(1, verify_library(make_dump_input("app.ilf", view), false, text));
+  EXPECT_EQ(1, verify_library(memory.input(), false, text));
   EXPECT_EQ(
       "entry 0 \"b.frm\" at offset 18: unknown type 0x0015\n"
       "entry 1 \"a\"\\xe9\" at offset 32: not in ascending name order: comes before entry 0 "
       "\"b.frm\"\n"
       "app.ilf: 2 problems, 2 members\n",
-      text.out);
-  EXPECT_EQ("", text.err);
-  EXPECT_EQ(1, verify_library(make_dump_input("app.ilf", view), true, json));
+      text.out.text);
+  EXPECT_EQ("", text.err.text);
+  EXPECT_EQ(1, verify_library(memory.input(), true, json));
   EXPECT_EQ(
-      "{\n  \"library\": \"app.ilf\",\n  \"sound\": false,\n  \"members\": 2,\n  \"problems\": [\n"
-      "    {\"index\": 0, \"name\": \"b.frm\", \"offset\": 18, \"problem\": \"unknown type "
-      "0x0015\"},\n"
-      "    {\"index\": 1, \"name\": \"a\\\"\\u00e9\", \"offset\": 32, \"problem\": \"not in "
-      "ascending name order: comes before entry 0 \\\"b.frm\\\"\"}\n  ]\n}\n",
-      json.out);
+      "{\n  \"library\": \"app.ilf\",\n  \"members\": 2,\n  \"problems\": [\n"
+      "    {\"index\": 0, \"name\": \"b.frm\", \"offset\": 18, \"code\": \"unknown_type\", "
+      "\"problem\": \"unknown type 0x0015\"},\n"
+      "    {\"index\": 1, \"name\": \"a\\\"\\u00e9\", \"offset\": 32, \"code\": \"name_order\", "
+      "\"problem\": \"not in ascending name order: comes before entry 0 \\\"b.frm\\\"\"}\n"
+      "  ],\n  \"sound\": false\n}\n",
+      json.out.text);
 
-  std::string sound = library_bytes(0, {});
-  LibraryView sound_view{reinterpret_cast<const unsigned char*>(sound.data()), sound.size()};
+  MemoryInput sound(library_bytes(0, {}));
   DumpOutput good, good_json;
-  EXPECT_EQ(0, verify_library(make_dump_input("app.ilf", sound_view), false, good));
-  EXPECT_EQ("app.ilf: sound, 0 members\n", good.out);
-  EXPECT_EQ(0, verify_library(make_dump_input("app.ilf", sound_view), true, good_json));
+  EXPECT_EQ(0, verify_library(sound.input(), false, good));
+  EXPECT_EQ("app.ilf: sound, 0 members\n", good.out.text);
+  EXPECT_EQ(0, verify_library(sound.input(), true, good_json));
   EXPECT_EQ(
-      "{\n  \"library\": \"app.ilf\",\n  \"sound\": true,\n  \"members\": 0,\n"
-      "  \"problems\": []\n}\n",
-      good_json.out);
+      "{\n  \"library\": \"app.ilf\",\n  \"members\": 0,\n  \"problems\": [],\n"
+      "  \"sound\": true\n}\n",
+      good_json.out.text);
+}
+
+// Each kind of problem has its code, the same for the same kind whatever the values.
+TEST_F(LibraryCheckTest, CodesOfTheProblems) {
+  std::string cut_name = library_bytes(1, {{"a.frm", 0x14, 0, 32, 0}});
+  cut_name[4 + 7] = 'X';
+  struct {
+    std::string bytes;
+    std::vector<ProblemCode> codes;
+  } const cases[] = {
+      {"", {PROBLEM_NO_MAGIC}},
+      {"\x34\x12", {PROBLEM_BAD_MAGIC, PROBLEM_NO_COUNT}},
+      {library_bytes(2, {}), {PROBLEM_SHORT_DIRECTORY}},
+      {library_bytes(1, {{"abcdefghijklmn", 0x14, 0, 32, 0}}),
+       {PROBLEM_NAME_UNTERMINATED, PROBLEM_NAME_NOT_REDUCED}},
+      {cut_name, {PROBLEM_NAME_PADDING}},
+      {library_bytes(1, {{"", 0x99, 0, -1, -1}}),
+       {PROBLEM_NAME_EMPTY, PROBLEM_UNKNOWN_TYPE, PROBLEM_NEGATIVE_OFFSET, PROBLEM_NEGATIVE_SIZE}},
+      {library_bytes(2, {{"b.frm", 0x14, 0, 10, 51}, {"b.frm", 0x14, 0, 12, 1}}),
+       {PROBLEM_NAME_DUPLICATE, PROBLEM_DATA_PAST_END, PROBLEM_DATA_IN_DIRECTORY,
+        PROBLEM_DATA_IN_DIRECTORY, PROBLEM_DATA_OVERLAP}},
+      {library_bytes(2, {{"b.frm", 0x14, 0, 60, 0}, {"a.frm", 0x14, 0, 60, 0}}),
+       {PROBLEM_NAME_ORDER}},
+      {sound_library({{"a.prg", "A=1", 0, 0}}), {PROBLEM_NOT_COMPILED}},
+      {sound_library({{"a.prg", member_of(std::string("\x01\n\xF5\x81", 4) + END), 0, 0}}),
+       {PROBLEM_UNKNOWN_CODE}},
+      {sound_library({{"a.prg", member_of(std::string("\xF5\x81\x01", 3) + END), 0, 0}}),
+       {PROBLEM_UNKNOWN_FUNCTION}},
+      {sound_library({{"a.prg", member_of(std::string("\xF7\0a\0", 4) + END), 0, 0}}),
+       {PROBLEM_NAME_CHARACTERS}},
+      {sound_library({{"a.prg", member_of(std::string("\xF9\0\x80", 3) + END), 0, 0}}),
+       {PROBLEM_INTEGER_RANGE}},
+      {sound_library(
+           {{"a.prg", member_of("\xF8" + std::string("\0\0\0\0\0\0\xF0\x7F", 8) + END), 0, 0}}),
+       {PROBLEM_REAL_NOT_FINITE}},
+      {sound_library({{"a.prg", member_of("\n"), 0, 0}}), {PROBLEM_MISSING_END}},
+      {sound_library({{"a.prg", member_of(std::string("\0", 1) + END), 0, 0}}),
+       {PROBLEM_CODE_ZERO}},
+      {sound_library({{"a.prg", member_of("\xF9"), 0, 0}}), {PROBLEM_TRUNCATED_TOKEN}},
+      {sound_library({{"a.prg", member_of(std::string("\xF7\x05", 2) + END), 0, 0}}),
+       {PROBLEM_MALFORMED_TOKEN}},
+      {sound_library({{"a.prg", member_of("\xF3"), 0, 0}}), {PROBLEM_TRUNCATED_END}},
+      {sound_library({{"a.prg", member_of("\xF3\x01"), 0, 0}}), {PROBLEM_END_WITHOUT_ZERO}},
+      {sound_library({{"a.prg", member_of(END + "x"), 0, 0}}), {PROBLEM_BYTES_AFTER_END}},
+  };
+  for (const auto& c : cases) {
+    std::vector<ProblemCode> codes;
+    std::string problems;
+    for (const Finding& finding : findings_of(c.bytes)) {
+      codes.push_back(finding.code);
+      problems += finding.problem + "; ";
+    }
+    EXPECT_EQ(c.codes, codes) << problems;
+  }
+}
+
+// The findings go out one by one as they are made, and a sink that says stop ends the
+// check there.
+TEST_F(LibraryCheckTest, FindingsAsTheyAreMade) {
+  MemoryInput memory(library_bytes(
+      3, {{"c.frm", 0x15, 0, 88, 0}, {"b.frm", 0x15, 0, 88, 0}, {"a.frm", 0x15, 0, 88, 0}}));
+  std::vector<size_t> seen;
+  EXPECT_FALSE(check_library(memory.input(), [&](const Finding& finding) {
+    seen.push_back(finding.index);
+    return seen.size() < 3;
+  }));
+  EXPECT_EQ((std::vector<size_t>{0, 1, 1}), seen);
+  EXPECT_EQ(5u, library_findings(memory.input()).size());
 }
 
 }  // namespace

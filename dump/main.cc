@@ -1,15 +1,57 @@
-// The entry point of varcdump: one run, one library, its output written at the end.
+// The entry point of varcdump: one run, one library, its output written as it goes.
+// Only here is it decided what becomes of a failed write or of memory that ran out:
+// a diagnostic and the status 1, never an abort.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <new>
 
 #include "compiler/keywords.h"
 #include "dump/dump_command.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+// Writes a last diagnostic straight to the standard error stream, without memory of
+// its own to get; nothing is left to do when that fails too.
+void last_diagnostic(const char* what, int error) {
+  char line[256];
+  int length = snprintf(line, sizeof line, "varcdump: %s: %s\n", what, strerror(error));
+  if (length > 0 && write(2, line, static_cast<size_t>(length)) < 0) return;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // A run started without a standard output (`>&-`) has nowhere to write to: that is
+  // a write error. The descriptor is filled all the same, so that no file varcdump
+  // opens (the copy of a pipe, which it also writes) takes its number.
+  bool has_output = fcntl(1, F_GETFD) >= 0;
+  if (!open_standard_descriptors()) {
+    last_diagnostic("cannot open /dev/null", errno);
+    return 1;
+  }
   build_keyword_index();  // cannot fail: its buckets need no memory at run time
   DumpOutput output;
-  int status = run_varcdump(argc, argv, output);
-  fwrite(output.out.data(), 1, output.out.size(), stdout);
-  fwrite(output.err.data(), 1, output.err.size(), stderr);
-  if (fflush(stdout) != 0 && status == 0) status = 1;
+  int status;
+  try {
+    output = standard_output();
+    if (!has_output) output.out.error = EBADF;
+    status = run_varcdump(argc, argv, output);
+  } catch (const std::bad_alloc&) {
+    // The run stops where it was; what it printed so far still goes out.
+    flush_channel(output.out);
+    flush_channel(output.err);
+    last_diagnostic("no room left in memory", ENOMEM);
+    return 1;
+  }
+  flush_channel(output.err);
+  if (!flush_channel(output.out)) {
+    last_diagnostic("write error on standard output", output.out.error);
+    status = 1;
+  }
   return status;
 }

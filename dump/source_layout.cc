@@ -10,6 +10,7 @@ namespace {
 void put_raw(SourceText& out, const std::string& characters) {
   for (char c : characters) {
     out.text += c;
+    out.last = c;
     ++out.column;
     if (c == '\n' || out.column == PIECE_LENGTH) out.column = 0;
   }
@@ -56,5 +57,5 @@ void put_before_line_end(SourceText& out, const std::string& literal) {
 }
 
 void finish_text(SourceText& out) {
-  if (!out.text.empty() && out.text.back() != '\n') continue_line(out);
+  if (out.last != '\n') continue_line(out);
 }

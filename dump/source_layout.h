@@ -15,9 +15,12 @@ constexpr int PIECE_LENGTH = LINE_SIZE - 1;
 // for the reader's sake; the analyser itself would take up to PIECE_LENGTH.
 constexpr int LINE_WIDTH = 100;
 
+// The text printed so far. A printer that streams its output takes `text` away after
+// each token; the layout itself only looks at the column and the last character.
 struct SourceText {
   std::string text;
-  int column = 0;  // characters in the current piece, 0 to PIECE_LENGTH - 2 between tokens
+  int column = 0;    // characters in the current piece, 0 to PIECE_LENGTH - 2 between tokens
+  char last = '\n';  // the last character put; before the first, as if after a line end
 };
 
 // Appends `token`, at most PIECE_LENGTH characters that the analyser reads as one

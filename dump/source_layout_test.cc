@@ -62,16 +62,31 @@ TEST(SourceLayout, UnclosedStringsEndTheirPiece) {
   EXPECT_EQ(0, before_line_end.column);
 }
 
+// The ending depends on the last character put, also when the text before it has
+// been taken away, as a printer that streams its output does.
 TEST(SourceLayout, FinishedTextsEndWithALineEnd) {
   struct {
-    std::string text;
+    std::string tokens;  // one character a token, '\n' a line end
     std::string finished;
   } const cases[] = {{"", ""}, {"A\n", "A\n"}, {"A", "A\\\n"}, {"A\n\n", "A\n\n"}};
   for (const auto& c : cases) {
-    SourceText out;
-    out.text = c.text;
-    finish_text(out);
-    EXPECT_EQ(c.finished, out.text);
+    for (bool taken_away : {false, true}) {
+      SourceText out;
+      std::string text;
+      for (char token : c.tokens) {
+        if (token == '\n') {
+          put_line_end(out);
+        } else {
+          put_token(out, std::string(1, token), false);
+        }
+        if (taken_away) {
+          text += out.text;
+          out.text.clear();
+        }
+      }
+      finish_text(out);
+      EXPECT_EQ(c.finished, text + out.text) << taken_away;
+    }
   }
 }
 

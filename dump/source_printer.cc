@@ -133,15 +133,7 @@ bool wants_blank(uint8_t left, uint8_t right) {
   return !((right == '(' || right == '[') && (left == TOKEN_NAME || left == TOKEN_FUNCTION));
 }
 
-// The printer's walk: the layout and what the analyser will remember.
-struct PrintState {
-  SourceText out;
-  uint8_t previous = 0;  // the code before the current token; 0 is no operand end
-  WordContext context = CONTEXT_COMMAND;
-  std::string previous_text;  // as printed; empty after a line end
-};
-
-void put_spelled(PrintState& state, uint8_t code, const std::string& text) {
+void put_spelled(SourcePrinter& state, uint8_t code, const std::string& text) {
   bool blank =
       !state.previous_text.empty() && (wants_blank(state.previous, code) ||
                                        must_separate(state.previous_text, state.previous, text));
@@ -152,7 +144,7 @@ void put_spelled(PrintState& state, uint8_t code, const std::string& text) {
 // A string in the first form that fits one piece: readable, else shortest with its
 // closing quote, else unclosed, ended by the line end that follows it (then it takes
 // that line end too) or by the end of its piece. False when none fits.
-bool put_string(PrintState& state, const std::string& text, bool line_end_follows,
+bool put_string(SourcePrinter& state, const std::string& text, bool line_end_follows,
                 bool& took_line_end) {
   took_line_end = false;
   for (const std::string& body : {readable_string_body(text), shortest_string_body(text)}) {
@@ -179,27 +171,22 @@ bool fail(SourceFault& fault, size_t offset, const std::string& reason) {
   return false;
 }
 
-// Prints tokens[at]; `at` moves past a line end that a string took with it.
-bool print_token(PrintState& state, const std::vector<DecodedToken>& tokens, size_t& at,
-                 SourceFault& fault) {
-  const DecodedToken& token = tokens[at];
+// Prints one token; sets `took_line_end` when a string took the line end after it.
+bool print_token(SourcePrinter& state, const DecodedToken& token, bool line_end_follows,
+                 bool& took_line_end, SourceFault& fault) {
+  took_line_end = false;
   if (token.code == TOKEN_NEWLINE) {
     put_line_end(state.out);
     state.previous_text.clear();
     return true;
   }
   if (token.code == TOKEN_STRING) {
-    bool line_end_follows = at + 1 < tokens.size() && tokens[at + 1].code == TOKEN_NEWLINE;
-    bool took_line_end;
     if (!put_string(state, token.text, line_end_follows, took_line_end)) {
       return fail(fault, token.offset,
                   "a string of " + std::to_string(token.text.size()) +
                       " bytes, too long for one piece of a line");
     }
-    if (took_line_end) {
-      ++at;
-      state.previous_text.clear();
-    }
+    if (took_line_end) state.previous_text.clear();
     return true;
   }
   std::string text, reason;
@@ -212,15 +199,32 @@ bool print_token(PrintState& state, const std::vector<DecodedToken>& tokens, siz
 
 }  // namespace
 
-bool print_source(const std::vector<DecodedToken>& tokens, std::string& text, SourceFault& fault) {
-  PrintState state;
-  for (size_t at = 0; at < tokens.size(); ++at) {
-    if (!print_token(state, tokens, at, fault)) return false;
-    // After a string that took its line end with it, `at` is on that line end.
-    state.previous = tokens[at].code;
-    state.context = context_after(state.context, tokens[at].code);
+bool print_next_token(SourcePrinter& printer, const DecodedToken& token, bool line_end_follows,
+                      SourceFault& fault) {
+  // The line end that a string took with it is printed already; the analyser still
+  // passes it, so it counts as the token before the next.
+  bool printed_before = printer.line_end_taken && token.code == TOKEN_NEWLINE;
+  bool took_line_end = false;
+  if (!printed_before && !print_token(printer, token, line_end_follows, took_line_end, fault)) {
+    return false;
   }
-  finish_text(state.out);
-  text = state.out.text;
+  printer.line_end_taken = took_line_end;
+  if (!took_line_end) {
+    printer.previous = token.code;
+    printer.context = context_after(printer.context, token.code);
+  }
+  return true;
+}
+
+void finish_source(SourcePrinter& printer) { finish_text(printer.out); }
+
+bool print_source(const std::vector<DecodedToken>& tokens, std::string& text, SourceFault& fault) {
+  SourcePrinter printer;
+  for (size_t at = 0; at < tokens.size(); ++at) {
+    bool line_end_follows = at + 1 < tokens.size() && tokens[at + 1].code == TOKEN_NEWLINE;
+    if (!print_next_token(printer, tokens[at], line_end_follows, fault)) return false;
+  }
+  finish_source(printer);
+  text = printer.out.text;
   return true;
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "compiler/decoder.h"
+#include "dump/source_layout.h"
+#include "dump/token_words.h"
 
 // Why a member cannot be printed: the first token that no text gives back, by its
 // offset in the member.
@@ -18,6 +20,28 @@ struct SourceFault {
   size_t offset = 0;
   std::string reason;
 };
+
+// The printer between two tokens: the layout of the text so far and what the analyser
+// will remember when it reads it again.
+struct SourcePrinter {
+  SourceText out;        // what has been printed and not yet taken away
+  uint8_t previous = 0;  // the code of the token before; 0 is no operand end
+  WordContext context = CONTEXT_COMMAND;
+  std::string previous_text;    // the text of the token before; empty after a line end
+  bool line_end_taken = false;  // a string took the line end that comes next with it
+};
+
+// Prints `token`, the next of a member's tokens (the end marker not among them);
+// `line_end_follows` says whether the token after it is a line end. False with
+// `fault` when no text gives the token back where it stands. The text goes to
+// `printer.out.text`, which the caller may take away after each token.
+bool print_next_token(SourcePrinter& printer, const DecodedToken& token, bool line_end_follows,
+                      SourceFault& fault);
+
+// Ends the text after the last token: a last line without a line end of its own is
+// closed by a continuation, so the text always ends with a line end and yet gives no
+// token more.
+void finish_source(SourcePrinter& printer);
 
 // Sets `text` to the source of `tokens` (a decoded member, end marker not among
 // them) and returns true, or returns false with `fault` set. A last line without a

@@ -384,4 +384,35 @@ TEST_F(SourcePrinterTest, RoundTripsGeneratedSources) {
   }
 }
 
+// Printed token by token with the text taken away after each, as the source mode
+// writes it, a member gives the same text as printed whole: the layout keeps all it
+// needs (the column, the last character) between tokens.
+TEST_F(SourcePrinterTest, TokenByTokenAsWhole) {
+  SourceGenerator generator(14);
+  std::vector<std::string> sources = {"X = \"a\"\nY", "\"" + std::string(260, 'q') + "\n",
+                                      "PRINT \"x\"", ""};
+  for (int i = 0; i < 300; ++i) sources.push_back(generator.source());
+  for (const std::string& source : sources) {
+    std::vector<DecodedToken> tokens = tokens_of(source);
+    std::string whole;
+    SourceFault fault;
+    bool printable = print_source(tokens, whole, fault);
+    SourcePrinter printer;
+    std::string streamed;
+    bool streamed_printable = true;
+    for (size_t at = 0; at < tokens.size() && streamed_printable; ++at) {
+      bool line_end_follows = at + 1 < tokens.size() && tokens[at + 1].code == TOKEN_NEWLINE;
+      streamed_printable = print_next_token(printer, tokens[at], line_end_follows, fault);
+      streamed += printer.out.text;
+      printer.out.text.clear();
+    }
+    finish_source(printer);
+    streamed += printer.out.text;
+    EXPECT_EQ(printable, streamed_printable) << testing::PrintToString(source);
+    if (printable) {
+      EXPECT_EQ(whole, streamed) << testing::PrintToString(source);
+    }
+  }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "compiler/decoder.h"
+#include "dump/problem_codes.h"
 
-// What is wrong with `token`, or an empty text when nothing is.
-std::string token_fault(const DecodedToken& token);
+// What is wrong with `token`, or an empty text when nothing is; then `code`, when
+// given, is set to the kind of fault.
+std::string token_fault(const DecodedToken& token, ProblemCode* code = nullptr);

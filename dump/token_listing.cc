@@ -7,6 +7,7 @@
 
 #include "compiler/token_codes.h"
 #include "dump/compiled_member.h"
+#include "dump/json_list.h"
 #include "dump/real_text.h"
 #include "dump/string_text.h"
 #include "dump/text_escapes.h"
@@ -15,7 +16,7 @@ namespace {
 
 // A keyword or symbol in context. The kind follows the spelling shown: the code 37
 // is the symbol '%' in one statement and the word PERCENT in a PLOT statement.
-TokenLine describe_spelled(uint8_t code, WordContext context) {
+TokenLine spelled_line(uint8_t code, WordContext context) {
   std::string shown = preferred_spelling(code, context);
   const char* symbol = symbol_text(code);
   TokenLine line{symbol != nullptr && shown == symbol ? "symbol" : "keyword", shown};
@@ -25,6 +26,35 @@ TokenLine describe_spelled(uint8_t code, WordContext context) {
   }
   if (!others.empty()) line.value += "  (also " + others + ")";
   return line;
+}
+
+// What the listings show of a keyword or symbol, made once per code and context: a
+// large member repeats the same few codes millions of times.
+struct SpelledForms {
+  bool made = false;
+  TokenLine line;
+  std::string json;  // the "word" and "spellings" members, empty for a code with none
+};
+
+std::string json_spelled(uint8_t code, WordContext context) {
+  std::string spelling = preferred_spelling(code, context);
+  if (spelling.empty()) return "";
+  std::string spellings;
+  for (const std::string& each : spellings_of(code)) {
+    spellings += (spellings.empty() ? "" : ", ") + json_string(each);
+  }
+  return ", \"word\": " + json_string(spelling) + ", \"spellings\": [" + spellings + "]";
+}
+
+const SpelledForms& spelled_forms(uint8_t code, WordContext context) {
+  static SpelledForms forms[3][256];
+  SpelledForms& form = forms[context][code];
+  if (!form.made) {
+    form.line = spelled_line(code, context);
+    form.json = json_spelled(code, context);
+    form.made = true;
+  }
+  return form;
 }
 
 std::string name_value(const DecodedToken& token) {
@@ -53,25 +83,17 @@ std::string text_line(const DecodedToken& token, WordContext context) {
   return text + "\n";
 }
 
-std::string member_heading(const CompiledMember& member) {
+std::string member_heading(const CompiledMember& member, const MemberSurvey& survey) {
   return printable_text(member.name) + ": " + std::to_string(member.size) + " bytes, seed byte " +
-         hex_byte(member.data[1]) + ", " + counted(member.tokens.size(), "token") + "\n";
+         hex_byte(member.seed) + ", " + counted(survey.tokens, "token") + "\n";
 }
 
-std::string text_tokens(const CompiledMember& member) {
-  std::string text = member_heading(member);
-  WordContext context = CONTEXT_COMMAND;
-  for (const DecodedToken& token : member.tokens) {
-    text += text_line(token, context);
-    context = context_after(context, token.code);
-  }
-  if (member.whole) {
-    DecodedToken end;
-    end.offset = member.size - 2;
-    end.code = TOKEN_END;
-    text += text_line(end, context);
-  }
-  return text;
+// The end marker as a token of the listing, after the last token of a whole member.
+DecodedToken end_token(const CompiledMember& member) {
+  DecodedToken end;
+  end.offset = static_cast<size_t>(member.size) - 2;
+  end.code = TOKEN_END;
+  return end;
 }
 
 // The values of one token as JSON members, after its offset, code and kind.
@@ -97,13 +119,7 @@ std::string json_values(const DecodedToken& token, WordContext context) {
     default:
       break;
   }
-  std::string spelling = preferred_spelling(token.code, context);
-  if (spelling.empty()) return "";
-  std::string spellings;
-  for (const std::string& each : spellings_of(token.code)) {
-    spellings += (spellings.empty() ? "" : ", ") + json_string(each);
-  }
-  return ", \"word\": " + json_string(spelling) + ", \"spellings\": [" + spellings + "]";
+  return spelled_forms(token.code, context).json;
 }
 
 std::string json_token(const DecodedToken& token, WordContext context) {
@@ -112,28 +128,82 @@ std::string json_token(const DecodedToken& token, WordContext context) {
          describe_token(token, context).kind + "\"" + json_values(token, context) + "}";
 }
 
-std::string json_member(const CompiledMember& member) {
-  std::string json =
-      "{\"name\": " + json_string(member.name) + ", \"index\": " + std::to_string(member.index) +
-      ", \"size\": " + std::to_string(member.size) +
-      ", \"seed\": " + std::to_string(member.data[1]) +
-      ", \"problem\": " + (member.whole ? "null" : json_string(decode_problem(member))) +
-      ", \"tokens\": [";
-  WordContext context = CONTEXT_COMMAND;
-  for (size_t i = 0; i < member.tokens.size(); ++i) {
-    json += (i > 0 ? ",\n      " : "\n      ") + json_token(member.tokens[i], context);
-    context = context_after(context, member.tokens[i].code);
-  }
-  if (member.whole) {
-    json += std::string(member.tokens.empty() ? "\n      " : ",\n      ") +
-            "{\"offset\": " + std::to_string(member.size - 2) +
-            ", \"code\": 243, \"kind\": \"end\"}";
-  }
-  return json + "\n    ]}";
+std::string json_heading(const CompiledMember& member, const MemberSurvey& survey) {
+  bool whole = survey.whole;
+  return "{\"name\": " + json_string(member.name) + ", \"index\": " + std::to_string(member.index) +
+         ", \"size\": " + std::to_string(member.size) +
+         ", \"seed\": " + std::to_string(member.seed) + ", \"code\": " +
+         (whole ? "null" : "\"" + std::string(problem_code_name(survey.fault.code)) + "\"") +
+         ", \"problem\": " + (whole ? "null" : json_string(fault_text(survey.fault))) +
+         ", \"tokens\": ";
 }
 
-std::string json_missing(const std::string& argument, const std::string& problem) {
-  return "{\"name\": " + json_string(argument) + ", \"problem\": " + json_string(problem) + "}";
+std::string json_missing(const std::string& argument, const MemberProblem& problem) {
+  return "{\"name\": " + json_string(argument) + ", \"code\": \"" +
+         problem_code_name(problem.code) + "\", \"problem\": " + json_string(problem.text) + "}";
+}
+
+// Writes the tokens of one member, one line or one JSON item each, as they are read.
+// False when the file cannot be read.
+bool put_tokens(const DumpInput& input, const CompiledMember& member, bool json,
+                DumpOutput& output) {
+  TokenReader reader;
+  if (!start_member_tokens(input, member, reader)) return false;
+  JsonList list{"      ", "    "};
+  WordContext context = CONTEXT_COMMAND;
+  DecodedToken token;
+  MemberFault fault;
+  TokenStep step;
+  while (!output_failed(output) && (step = next_token(reader, token, fault)) == STEP_TOKEN) {
+    if (json) {
+      put_item(list, json_token(token, context), output);
+    } else {
+      put_text(output.out, text_line(token, context));
+    }
+    context = context_after(context, token.code);
+  }
+  if (output_failed(output)) return true;
+  if (step == STEP_READ_ERROR) return false;
+  if (step == STEP_END) {
+    DecodedToken end = end_token(member);
+    if (json) {
+      put_item(list,
+               "{\"offset\": " + std::to_string(end.offset) + ", \"code\": 243, \"kind\": \"end\"}",
+               output);
+    } else {
+      put_text(output.out, text_line(end, context));
+    }
+  }
+  if (json) {
+    end_list(list, output);
+    put_text(output.out, "}");
+  }
+  return true;
+}
+
+// Lists one chosen member; 0, 1 for a member that is missing, not compiled or
+// malformed, or -1 when the file cannot be read.
+int list_member(const DumpInput& input, const MemberChoice& choice, bool json, JsonList& members,
+                DumpOutput& output) {
+  CompiledMember member;
+  MemberProblem problem;
+  if (!open_compiled_member(input, choice, member, problem)) {
+    if (!input.file->read_problem.empty()) return -1;
+    add_error(output, problem.text);
+    if (json) put_item(members, json_missing(choice.argument, problem), output);
+    return 1;
+  }
+  MemberSurvey survey;
+  if (!survey_member(input, member, survey)) return -1;
+  if (json) {
+    put_item(members, json_heading(member, survey), output);
+  } else {
+    put_text(output.out, member_heading(member, survey));
+  }
+  if (!put_tokens(input, member, json, output)) return -1;
+  if (survey.whole) return 0;
+  add_error(output, printable_text(member.name) + ": " + fault_text(survey.fault));
+  return 1;
 }
 
 }  // namespace
@@ -143,7 +213,7 @@ TokenLine describe_token(const DecodedToken& token, WordContext context) {
   switch (kind) {
     case KIND_SYMBOL:
     case KIND_KEYWORD:
-      return describe_spelled(token.code, context);
+      return spelled_forms(token.code, context).line;
     case KIND_MINUS:
     case KIND_NEGATE:
       return {kind_name(kind), "-"};
@@ -165,30 +235,22 @@ TokenLine describe_token(const DecodedToken& token, WordContext context) {
 int list_tokens(const DumpInput& input, const std::vector<std::string>& members, bool json,
                 DumpOutput& output) {
   int status = 0;
-  std::vector<std::string> listed;
-  for (const std::string& argument : members) {
-    CompiledMember member;
-    std::string problem;
-    if (!find_compiled_member(input, argument, member, problem)) {
-      add_error(output, problem);
-      if (json) listed.push_back(json_missing(argument, problem));
-      status = 1;
-      continue;
+  JsonList listed{"    ", "  "};
+  if (json)
+    put_text(output.out,
+             "{\n  \"library\": " + json_string(input.library_path) + ",\n  \"members\": ");
+  for (const MemberChoice& choice : chosen_members(input, members)) {
+    if (output_failed(output)) return 1;
+    int listed_status = list_member(input, choice, json, listed, output);
+    if (listed_status < 0) {
+      add_error(output, read_error_text(*input.file));
+      return 1;
     }
-    if (!member.whole) {
-      add_error(output, printable_text(member.name) + ": " + decode_problem(member));
-      status = 1;
-    }
-    if (json)
-      listed.push_back(json_member(member));
-    else
-      output.out += text_tokens(member);
+    status |= listed_status;
   }
   if (json) {
-    output.out += "{\n  \"library\": " + json_string(input.library_path) + ",\n  \"members\": [";
-    for (size_t i = 0; i < listed.size(); ++i)
-      output.out += (i > 0 ? ",\n    " : "\n    ") + listed[i];
-    output.out += listed.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    end_list(listed, output);
+    put_text(output.out, "\n}\n");
   }
   return status;
 }

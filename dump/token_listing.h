@@ -2,7 +2,8 @@
 // of the code byte in the member, the code, the kind and the values: names with
 // their qualifier, integers, reals, strings with escapes, function numbers with their
 // names, and for keywords and symbols the spelling that the statement context gives
-// (with the other spellings of the same code).
+// (with the other spellings of the same code). Each member is read twice, once for
+// the number of its tokens and its fault, which its heading gives, once to list them.
 #pragma once
 
 #include <string>
@@ -21,7 +22,9 @@ struct TokenLine {
 
 TokenLine describe_token(const DecodedToken& token, WordContext context);
 
-// Lists the members named by `members`, as text or as one JSON object. Returns the
-// exit status: 0, or 1 when a member is missing, not compiled or malformed.
+// Lists the members named by `members`, or every compiled member in name order when
+// there are none, as text or as one JSON object, written as it goes. Returns the exit
+// status: 0, or 1 when a member is missing, not compiled or malformed, or the file
+// cannot be read.
 int list_tokens(const DumpInput& input, const std::vector<std::string>& members, bool json,
                 DumpOutput& output);

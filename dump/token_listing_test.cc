@@ -8,7 +8,9 @@
 
 #include "compiler/keywords.h"
 #include "compiler/token_codes.h"
+#include "tests/json_value.h"
 #include "tests/library_bytes.h"
+#include "tests/varcdump_input.h"
 
 namespace {
 
@@ -89,8 +91,8 @@ const std::string PLOT_LINE = member_of(std::string("\x85\xEF%\n%\xF3\0", 7));
 
 int listed(const std::string& bytes, const std::vector<std::string>& members, bool json,
            DumpOutput& output) {
-  LibraryView view{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
-  return list_tokens(make_dump_input("app.ilf", view), members, json, output);
+  MemoryInput memory(bytes);
+  return list_tokens(memory.input(), members, json, output);
 }
 
 TEST_F(TokenListingTest, ListsMembersAsText) {
@@ -105,8 +107,8 @@ TEST_F(TokenListingTest, ListsMembersAsText) {
       "     5   10  newline\n"
       "     6   37  symbol   %  (also MOD, PERCENT)\n"
       "     7  243  end\n",
-      output.out);
-  EXPECT_EQ("", output.err);
+      output.out.text);
+  EXPECT_EQ("", output.err.text);
 }
 
 TEST_F(TokenListingTest, ListsMembersAsJson) {
@@ -119,14 +121,15 @@ TEST_F(TokenListingTest, ListsMembersAsJson) {
   EXPECT_EQ(1, listed(bytes, {"a.prg", "nosuch"}, true, output));
   EXPECT_EQ(
       "{\n  \"library\": \"app.ilf\",\n  \"members\": [\n"
-      "    {\"name\": \"a.prg\", \"index\": 0, \"size\": 10, \"seed\": 65, \"problem\": null, "
-      "\"tokens\": [\n"
+      "    {\"name\": \"a.prg\", \"index\": 0, \"size\": 10, \"seed\": 65, \"code\": null, "
+      "\"problem\": null, \"tokens\": [\n"
       "      {\"offset\": 2, \"code\": 247, \"kind\": \"name\", \"name\": \"A\", \"qualifier\": "
       "\"B\"},\n"
       "      {\"offset\": 8, \"code\": 243, \"kind\": \"end\"}\n    ]},\n"
-      "    {\"name\": \"nosuch\", \"problem\": \"nosuch not in library\"}\n  ]\n}\n",
-      output.out);
-  EXPECT_EQ("varcdump: nosuch not in library\n", output.err);
+      "    {\"name\": \"nosuch\", \"code\": \"not_in_library\", \"problem\": \"nosuch not in "
+      "library\"}\n  ]\n}\n",
+      output.out.text);
+  EXPECT_EQ("varcdump: nosuch not in library\n", output.err.text);
 }
 
 // A member that decodes only in part: its tokens up to the fault, and the fault.
@@ -135,11 +138,48 @@ TEST_F(TokenListingTest, MalformedMembers) {
       sound_library({{"a.prg", member_of("\n\xF9\x01"), 0, 0x7E}, {"b.frm", "\x14xyz", 0, 0x14}});
   DumpOutput output;
   EXPECT_EQ(1, listed(bytes, {"a.prg", "b.frm"}, false, output));
-  EXPECT_EQ("a.prg: 5 bytes, seed byte 0x41, 1 token\n     2   10  newline\n", output.out);
+  EXPECT_EQ("a.prg: 5 bytes, seed byte 0x41, 1 token\n     2   10  newline\n", output.out.text);
   EXPECT_EQ(
       "varcdump: a.prg: token stream: truncated token at offset 3\n"
       "varcdump: b.frm is not a compiled member (binary form 0x14)\n",
-      output.err);
+      output.err.text);
+  DumpOutput json;
+  EXPECT_EQ(1, listed(bytes, {"a.prg", "b.frm"}, true, json));
+  JsonValue value;
+  ASSERT_TRUE(parse_json(json.out.text, value)) << json.out.text;
+  const std::vector<JsonValue>& members = value.get("members")->items;
+  ASSERT_EQ(2u, members.size());
+  EXPECT_EQ("truncated_token", members[0].get("code")->text);
+  EXPECT_EQ("token stream: truncated token at offset 3", members[0].get("problem")->text);
+  ASSERT_EQ(1u, members[0].get("tokens")->items.size());
+  EXPECT_EQ("newline", members[0].get("tokens")->items[0].get("kind")->text);
+  EXPECT_EQ("not_compiled_type", members[1].get("code")->text);
+}
+
+// Without member names: every compiled member in name order, each behind its heading;
+// the others are not asked for, so they are no problem.
+TEST_F(TokenListingTest, EveryCompiledMemberWhenNoneIsNamed) {
+  std::string bytes = sound_library({{"z.prg", member_of(std::string("\n\xF3\0", 3)), 0, 0},
+                                     {"b.frm", "\x14xyz", 0, 0x14},
+                                     {"a.prg", PLOT_LINE, 0, 0x7E}});
+  DumpOutput output;
+  EXPECT_EQ(0, listed(bytes, {}, false, output));
+  EXPECT_EQ(
+      "a.prg: 9 bytes, seed byte 0x41, 5 tokens\n"
+      "     2  133  keyword  PLOT\n"
+      "     3  239  keyword  PIE\n"
+      "     4   37  keyword  PERCENT  (also %, MOD)\n"
+      "     5   10  newline\n"
+      "     6   37  symbol   %  (also MOD, PERCENT)\n"
+      "     7  243  end\n"
+      "z.prg: 5 bytes, seed byte 0x41, 1 token\n"
+      "     2   10  newline\n"
+      "     3  243  end\n",
+      output.out.text);
+  EXPECT_EQ("", output.err.text);
+  DumpOutput json;
+  EXPECT_EQ(0, listed(library_bytes(0, {}), {}, true, json));
+  EXPECT_EQ("{\n  \"library\": \"app.ilf\",\n  \"members\": []\n}\n", json.out.text);
 }
 
 }  // namespace

@@ -187,6 +187,16 @@ ssize_t fs_read(int fd, void* data, size_t count) {
   return static_cast<ssize_t>(n);
 }
 
+ssize_t fs_pread(int fd, void* data, size_t count, off_t offset) {
+  OpenFile* file = open_file(fd);
+  if (file == nullptr) return -1;
+  off_t kept = file->position;
+  file->position = offset;
+  ssize_t n = fs_read(fd, data, count);
+  file->position = kept;
+  return n;
+}
+
 ssize_t fs_write(int fd, const void* data, size_t count) {
   OpenFile* file = open_file(fd);
   if (file == nullptr) return -1;
@@ -345,8 +355,9 @@ char* fs_getcwd(char* buffer, size_t size) {
 
 // In the order of FileSystem's fields.
 constexpr FileSystem MEMORY = {
-    fs_open,   fs_read,  fs_write, fs_lseek,  fs_fstat,  fs_stat,  fs_stat, fs_readlink, fs_access,
-    fs_fchmod, fs_fsync, fs_close, fs_rename, fs_unlink, fs_flock, fs_dup,  fs_list,     fs_getcwd,
+    fs_open,   fs_read,     fs_pread,  fs_write,  fs_lseek,  fs_fstat, fs_stat,
+    fs_stat,   fs_readlink, fs_access, fs_fchmod, fs_fsync,  fs_close, fs_rename,
+    fs_unlink, fs_flock,    fs_dup,    fs_list,   fs_getcwd,
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Fuzz target of varcdump. Any bytes at all are taken as a library, on which every
 // mode runs: none may crash or read outside the bytes, every JSON form must be valid
-// JSON, verify's status must agree with its findings, and every member that prints
-// as source must compile back to exactly its token stream. The same bytes are also
-// compiled as a source: that member must print, and compile back unchanged.
+// JSON, verify's status must agree with its findings, the token reader must read
+// every member as the archive's decoder of whole members does, and every member that
+// prints as source must compile back to exactly its token stream. The same bytes are
+// also compiled as a source: that member must print, and compile back unchanged.
 #include <stdint.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "fuzz/memory_file_system.h"
 #include "tests/compile_text.h"
 #include "tests/json_value.h"
+#include "tests/varcdump_input.h"
 
 namespace {
 
@@ -44,28 +46,48 @@ void check_json(const std::string& text, const char* what) {
 
 void check_directory(const DumpInput& input) {
   DumpOutput text, json;
-  int status = list_directory(input, false, text);
-  check(list_directory(input, true, json) == status, "directory forms disagree");
-  if (status == 0) check_json(json.out, "directory JSON is not valid");
+  int status = list_directory(input, {}, false, text);
+  check(list_directory(input, {}, true, json) == status, "directory forms disagree");
+  if (status == 0) check_json(json.out.text, "directory JSON is not valid");
 }
 
 void check_verify(const DumpInput& input) {
   DumpOutput text, json;
   int status = verify_library(input, false, text);
   check(verify_library(input, true, json) == status, "verify forms disagree");
-  check((status == 0) == check_library(input).empty(), "verify status against its findings");
-  check_json(json.out, "verify JSON is not valid");
+  check((status == 0) == library_findings(input).empty(), "verify status against its findings");
+  check_json(json.out.text, "verify JSON is not valid");
 }
 
-// A member printed as source compiles back to its own token stream.
+// The tokens that the token reader gives for a member, against the archive's decoder
+// on the member's bytes.
+void check_reader(const DumpInput& input, const CompiledMember& member,
+                  const std::vector<unsigned char>& bytes) {
+  std::vector<DecodedToken> tokens;
+  DecodeFault whole_fault;
+  bool whole = decode_member(bytes.data(), bytes.size(), tokens, whole_fault);
+  MemberSurvey survey;
+  check(survey_member(input, member, survey), "a member in memory cannot be read");
+  check(survey.whole == whole && survey.tokens == tokens.size(), "the reader and decoder disagree");
+  check(whole || (survey.fault.offset == whole_fault.offset &&
+                  std::string(survey.fault.what) == whole_fault.what),
+        "the reader and decoder find different faults");
+}
+
+// A compiled member: read as the decoder reads it, and, when it prints as source,
+// printed text that compiles back to its own token stream.
 void check_source(const DumpInput& input, const std::string& name) {
+  CompiledMember member;
+  MemberProblem problem;
+  std::vector<MemberChoice> choices = chosen_members(input, {name});
+  if (!open_compiled_member(input, choices[0], member, problem)) return;
+  std::vector<unsigned char> bytes(static_cast<size_t>(member.size));
+  check(read_library_bytes(*input.file, member.start, bytes.data(), bytes.size()),
+        "a member in memory cannot be read");
+  check_reader(input, member, bytes);
   DumpOutput output;
   if (print_sources(input, {name}, output) != 0) return;
-  CompiledMember member;
-  std::string problem;
-  check(find_compiled_member(input, name, member, problem), "printed member not found");
-  std::vector<unsigned char> bytes(member.data, member.data + member.size);
-  std::vector<unsigned char> again = compile_text(output.out, scratch);
+  std::vector<unsigned char> again = compile_text(output.out.text, scratch);
   check(plain_stream(again) == plain_stream(bytes), "printed source compiles differently");
 }
 
@@ -76,9 +98,13 @@ void check_members(const DumpInput& input) {
     DumpOutput text, json;
     int status = list_tokens(input, {name}, false, text);
     check(list_tokens(input, {name}, true, json) == status, "token forms disagree");
-    check_json(json.out, "token JSON is not valid");
+    check_json(json.out.text, "token JSON is not valid");
     check_source(input, name);
   }
+  // Every compiled member at once, as -t and -s without names take them.
+  DumpOutput all;
+  list_tokens(input, {}, true, all);
+  check_json(all.out.text, "token JSON of all members is not valid");
 }
 
 // The bytes as a source: what the compiler makes of any text must print and come
@@ -109,7 +135,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DumpInput input = make_dump_input("fuzz.ilf", LibraryView{data, size});
+  MemoryInput memory(std::string(reinterpret_cast<const char*>(data), size), "fuzz.ilf");
+  check(memory.read(), "a library in memory cannot be read");
+  const DumpInput& input = memory.input();
   check_directory(input);
   check_verify(input);
   check_members(input);

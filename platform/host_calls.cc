@@ -32,7 +32,7 @@ int posix_list(const char* path, std::vector<std::string>& names) {
 
 // In the order of FileSystem's fields.
 constexpr FileSystem POSIX = {
-    posix_open, read,  write, lseek,    fstat,  stat,  lstat,     readlink,   access,
+    posix_open, read,  pread, write,    lseek,  fstat, stat,      lstat,      readlink, access,
     fchmod,     fsync, close, ::rename, unlink, flock, posix_dup, posix_list, getcwd,
 };
 
@@ -67,6 +67,14 @@ ssize_t host_read(int fd, void* data, size_t count) {
   if (injected(FAULT_READ)) return -1;
   ssize_t n;
   do n = current->read(fd, data, count);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t host_pread(int fd, void* data, size_t count, int64_t offset) {
+  if (injected(FAULT_READ)) return -1;
+  ssize_t n;
+  do n = current->pread(fd, data, count, static_cast<off_t>(offset));
   while (n < 0 && errno == EINTR);
   return n;
 }

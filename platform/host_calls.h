@@ -19,6 +19,7 @@
 struct FileSystem {
   int (*open)(const char* path, int flags, unsigned mode);
   ssize_t (*read)(int fd, void* data, size_t count);
+  ssize_t (*pread)(int fd, void* data, size_t count, off_t offset);
   ssize_t (*write)(int fd, const void* data, size_t count);
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*fstat)(int fd, struct stat* status);
@@ -47,13 +48,14 @@ const FileSystem& host_file_system();
 void use_file_system(const FileSystem* file_system);
 
 // The calls. Each fails as the host call would (-1 or null, errno set) when the fault
-// seam says so for its kind: open, read, write, seek, status (fstat, stat, lstat,
+// seam says so for its kind: open, read (and pread), write, seek, status (fstat, stat, lstat,
 // readlink, access), mode, flush, close, rename, remove, lock (flock and the lock's own
 // descriptor), list, cwd. Interrupted calls are made again. A close that the seam
 // fails still closes the descriptor, as the host's close does when it reports an
 // error.
 int host_open(const char* path, int flags, unsigned mode);
 ssize_t host_read(int fd, void* data, size_t count);
+ssize_t host_pread(int fd, void* data, size_t count, int64_t offset);
 ssize_t host_write(int fd, const void* data, size_t count);
 int64_t host_seek(int fd, int64_t offset, int whence);
 int host_fstat(int fd, struct stat* status);

@@ -1,7 +1,10 @@
-// varcdump as a user meets it: the directory of libraries that varc built, verify on
-// sound and damaged libraries written byte by byte, the tokens of compiled members,
-// the JSON forms, and the command line's help, version and misuse.
+// varcdump as a user meets it: the directory of libraries that varc built, narrowed
+// to members, check on sound and damaged libraries written byte by byte, the tokens
+// of compiled members, the JSON forms, the library from standard input, output that
+// cannot be written, and the command line's help, version and misuse.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -109,7 +112,44 @@ TEST(VarcdumpDirectory, Json) {
   EXPECT_EQ("bytes after the last member's data", json.get("departures")->items[0].text);
 }
 
-TEST(VarcdumpVerify, SoundAndDamagedLibraries) {
+// Member names narrow the table to their lines, as varc t narrows its listing; the
+// summary stays the library's.
+TEST(VarcdumpDirectory, MembersNarrowTheTable) {
+  ScratchDirectory dir;
+  build_library(dir);
+  std::string whole = run_varcdump({"app"}).out;
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = whole.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(whole.substr(at, end - at + 1));
+  }
+  ASSERT_EQ(5u, lines.size());  // heading, a.prg, b.frm, c.prg, summary
+  struct {
+    std::vector<std::string> args;
+    std::string out, err;
+    int status;
+  } const cases[] = {
+      {{"app", "C.PRG", "a.prg"}, lines[0] + lines[1] + lines[3] + lines[4], "", 0},
+      {{"app", "src/b.frm"}, lines[0] + lines[2] + lines[4], "", 0},
+      {{"app", "b.frm", "x.prg"},
+       lines[0] + lines[2] + lines[4],
+       "varcdump: x.prg not in library\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    VarcRun run = run_varcdump(c.args);
+    EXPECT_EQ(c.out, run.out) << c.args.back();
+    EXPECT_EQ(c.err, run.err) << c.args.back();
+    EXPECT_EQ(c.status, run.status) << c.args.back();
+  }
+  VarcRun json = run_varcdump({"-j", "app", "b.frm"});
+  JsonValue value;
+  ASSERT_TRUE(parse_json(json.out, value)) << json.out;
+  ASSERT_EQ(1u, value.get("members")->items.size());
+  EXPECT_EQ(1, value.get("members")->items[0].get("index")->number);
+  EXPECT_EQ(3, value.get("count")->number);
+}
+
+TEST(VarcdumpCheck, SoundAndDamagedLibraries) {
   ScratchDirectory dir;
   build_library(dir);
   std::string sound = dir.read("app.ilf");
@@ -122,29 +162,39 @@ TEST(VarcdumpVerify, SoundAndDamagedLibraries) {
   struct {
     const char* library;
     const char* out;
+    std::vector<std::string> codes;
     int status;
   } const cases[] = {
-      {"app", "app.ilf: sound, 3 members\n", 0},
+      {"app", "app.ilf: sound, 3 members\n", {}, 0},
       {"cut",
        "entry 2 \"c.prg\" at offset 80: the data ends at 113, past the end of the file (110 "
        "bytes)\n"
        "cut.ilf: 1 problem, 3 members\n",
+       {"data_past_end"},
        1},
       {"flipped",
        "header at offset 0: magic word 0x1700, not 0x17fe\n"
        "entry 0 \"a.prg\" at offset 91: token stream: code 0\n"
        "flipped.ilf: 2 problems, 3 members\n",
+       {"bad_magic", "code_zero"},
        1},
   };
   for (const auto& c : cases) {
-    VarcRun run = run_varcdump({"--verify", c.library});
-    EXPECT_EQ(c.out, run.out) << c.library;
-    EXPECT_EQ("", run.err) << c.library;
-    EXPECT_EQ(c.status, run.status) << c.library;
-    VarcRun json = run_varcdump({"--verify", "--json", c.library});
+    for (const char* option : {"-c", "--check", "--verify"}) {
+      VarcRun run = run_varcdump({option, c.library});
+      EXPECT_EQ(c.out, run.out) << option << " " << c.library;
+      EXPECT_EQ("", run.err) << c.library;
+      EXPECT_EQ(c.status, run.status) << c.library;
+    }
+    VarcRun json = run_varcdump({"--check", "--json", c.library});
     JsonValue value;
     ASSERT_TRUE(parse_json(json.out, value)) << json.out;
     EXPECT_EQ(c.status == 0, value.get("sound")->boolean);
+    std::vector<std::string> codes;
+    for (const JsonValue& problem : value.get("problems")->items) {
+      codes.push_back(problem.get("code")->text);
+    }
+    EXPECT_EQ(c.codes, codes) << c.library;
     EXPECT_EQ(c.status, json.status);
   }
 }
@@ -190,6 +240,25 @@ TEST(VarcdumpTokens, MembersOneTokenALine) {
   EXPECT_EQ(11, tokens[4].get("offset")->number);
 }
 
+// Without a member, every compiled member in name order, each behind its heading
+// line; the form b.frm is not one of them.
+TEST(VarcdumpTokens, EveryCompiledMemberWithoutNames) {
+  ScratchDirectory dir;
+  build_library(dir);
+  VarcRun named = run_varcdump({"-t", "app", "a.prg", "c.prg"});
+  VarcRun all = run_varcdump({"-t", "app"});
+  EXPECT_EQ(0, all.status) << all.err;
+  EXPECT_EQ("", all.err);
+  EXPECT_EQ(named.out, all.out);
+  EXPECT_EQ(0u, all.out.find("a.prg: 13 bytes, "));
+  VarcRun json = run_varcdump({"-t", "-j", "app"});
+  JsonValue value;
+  ASSERT_TRUE(parse_json(json.out, value)) << json.out;
+  ASSERT_EQ(2u, value.get("members")->items.size());
+  EXPECT_EQ("c.prg", value.get("members")->items[1].get("name")->text);
+  EXPECT_EQ(JsonValue::NUL, value.get("members")->items[1].get("code")->kind);
+}
+
 TEST(VarcdumpCommandLine, HelpVersionAndMisuse) {
   VarcRun help = run_varcdump({"--help"});
   EXPECT_EQ(0u, help.out.find("Usage: varcdump [OPTION]... LIBRARY [MEMBER]...\n"));
@@ -200,9 +269,9 @@ TEST(VarcdumpCommandLine, HelpVersionAndMisuse) {
   EXPECT_EQ(0, version.status);
   const std::vector<std::string> misuses[] = {{},
                                               {"--bogus", "app"},
-                                              {"-v", "-s", "app", "a"},
-                                              {"-t", "app"},
-                                              {"app", "a.prg"},
+                                              {"-v", "app"},
+                                              {"-c", "-s", "app", "a"},
+                                              {"-c", "app", "a.prg"},
                                               {"-s", "-j", "app", "a.prg"}};
   for (const auto& args : misuses) {
     VarcRun run = run_varcdump(args);
@@ -217,16 +286,18 @@ TEST(VarcdumpCommandLine, FindsTheLibraryAsVarcDoes) {
   ScratchDirectory dir;
   dir.write("app.ilf", library_bytes(0, {}));
   dir.write("bad.ilf", "\x34\x12" + le16(0));
+  ASSERT_EQ(0, system("mkdir dir.ilf"));
   struct {
     std::vector<std::string> args;
     std::string out, err;
     int status;
   } const cases[] = {
-      {{"-v", "app"}, "app.ilf: sound, 0 members\n", "", 0},
-      {{"-v", "APP"}, "APP.ilf: sound, 0 members\n", "", 0},
-      {{"-v", "./app.ilf"}, "./app.ilf: sound, 0 members\n", "", 0},
-      {{"-v", "nosuch"}, "", "varcdump: cannot open nosuch.ilf\n", 1},
-      {{"-v", "app."}, "", "varcdump: cannot open app.\n", 1},
+      {{"-c", "app"}, "app.ilf: sound, 0 members\n", "", 0},
+      {{"-c", "APP"}, "APP.ilf: sound, 0 members\n", "", 0},
+      {{"-c", "./app.ilf"}, "./app.ilf: sound, 0 members\n", "", 0},
+      {{"-c", "nosuch"}, "", "varcdump: cannot open nosuch.ilf: No such file or directory\n", 1},
+      {{"-c", "app."}, "", "varcdump: cannot open app.: No such file or directory\n", 1},
+      {{"dir"}, "", "varcdump: cannot open dir.ilf: Is a directory\n", 1},
       {{"bad"}, "", "varcdump: invalid library format on bad.ilf\n", 1},
       {{"-t", "app", "x.prg"}, "", "varcdump: x.prg not in library\n", 1},
   };
@@ -235,6 +306,77 @@ TEST(VarcdumpCommandLine, FindsTheLibraryAsVarcDoes) {
     EXPECT_EQ(c.out, run.out) << c.args.back();
     EXPECT_EQ(c.err, run.err) << c.args.back();
     EXPECT_EQ(c.status, run.status) << c.args.back();
+  }
+}
+
+// The library from standard input, a file or a pipe, in every mode: the same output
+// as from the file, under the name "(standard input)".
+TEST(VarcdumpCommandLine, LibraryFromStandardInput) {
+  ScratchDirectory dir;
+  build_library(dir);
+  std::string library = dir.read("app.ilf");
+  auto from_file = [](pid_t) {
+    int fd = open("app.ilf", O_RDONLY);
+    dup2(fd, 0);
+  };
+  auto from_pipe = [&library](pid_t) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(125);
+    if (write(ends[1], library.data(), library.size()) != static_cast<ssize_t>(library.size())) {
+      _exit(125);
+    }
+    close(ends[1]);
+    dup2(ends[0], 0);
+  };
+  const std::vector<std::string> requests[] = {{},     {"-c"},          {"-j"},   {"-t", "a.prg"},
+                                               {"-t"}, {"-s", "a.prg"}, {"b.frm"}};
+  for (const auto& request : requests) {
+    std::vector<std::string> on_file = request, on_input = request;
+    on_file.insert(on_file.begin() + (request.empty() || request[0][0] != '-' ? 0 : 1), "app.ilf");
+    on_input.insert(on_input.begin() + (request.empty() || request[0][0] != '-' ? 0 : 1), "-");
+    VarcRun expected = run_varcdump(on_file);
+    for (const Prepare& prepare : {Prepare(from_file), Prepare(from_pipe)}) {
+      VarcRun run = run_program(varcdump_binary(), on_input, {}, prepare);
+      std::string out = expected.out;
+      for (size_t at; (at = out.find("app.ilf")) != std::string::npos;) {
+        out.replace(at, 7, "(standard input)");
+      }
+      EXPECT_EQ(out, run.out) << on_input.back();
+      EXPECT_EQ(expected.err, run.err) << on_input.back();
+      EXPECT_EQ(expected.status, run.status) << on_input.back();
+    }
+  }
+  // A pipe that cannot be copied: the reason, and nothing read.
+  VarcRun run = run_program(varcdump_binary(), {"-c", "-"}, {"TMPDIR=" + dir.path() + "/nosuch"},
+                            Prepare(from_pipe));
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ(
+      "varcdump: cannot make a temporary copy of (standard input): No such file or directory\n",
+      run.err);
+  EXPECT_EQ(1, run.status);
+}
+
+// Output that cannot be written is a diagnostic with the reason, and the status 1.
+TEST(VarcdumpCommandLine, OutputThatCannotBeWritten) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ScratchDirectory dir;
+  build_library(dir);
+  auto to_full_device = [](pid_t) {
+    int fd = open("/dev/full", O_WRONLY);
+    dup2(fd, 1);
+  };
+  const std::vector<std::string> requests[] = {{"app"},       {"-j", "app"},          {"-c", "app"},
+                                               {"-t", "app"}, {"-s", "app", "a.prg"}, {"--help"}};
+  auto without_output = [](pid_t) { close(1); };
+  for (const auto& request : requests) {
+    VarcRun run = run_program(varcdump_binary(), request, {}, to_full_device);
+    EXPECT_EQ("varcdump: write error on standard output: No space left on device\n", run.err)
+        << request.back();
+    EXPECT_EQ(1, run.status) << request.back();
+    run = run_program(varcdump_binary(), request, {}, without_output);
+    EXPECT_EQ("varcdump: write error on standard output: Bad file descriptor\n", run.err)
+        << request.back();
+    EXPECT_EQ(1, run.status) << request.back();
   }
 }
 

@@ -108,6 +108,11 @@ TEST(VarcdumpSource, SeveralMembersInOneText) {
   dir.write("all.prg", run.out);
   ASSERT_EQ(0, run_varc({"u", "all", "all.prg"}).status);
   EXPECT_EQ(expected + std::string("\xF3\0", 2), compiled_members(dir.read("all.ilf"))[0].second);
+  // Without names, the same members in name order (the bundled library's directory
+  // order), each behind its heading: the same text.
+  VarcRun all = run_varcdump({"--source", "demo"});
+  EXPECT_EQ(0, all.status) << all.err;
+  EXPECT_EQ(run.out, all.out);
 }
 
 // A member that no text gives back is refused, and nothing of it is printed.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# `cpack -G DEB` must give a package that holds the tool, its compressed manual page
-# and the README and nothing else, with the control fields a Debian package needs,
-# and whose tool works once the package is unpacked: the banner and the usage line,
-# then a small round trip through a library (u, t, x).
+# `cpack -G DEB` must give a package that holds varc and varcdump, their compressed
+# manual pages, the README, the copyright file and the changelog and nothing else,
+# with the control fields a Debian package needs, and whose programs work once the
+# package is unpacked: the banner and the usage line, a small round trip through a
+# library (u, t, x), and varcdump on that library.
 set -euo pipefail
 cpack=$1 build=$2 source=$3
 
@@ -13,8 +14,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-for tool in dpkg dpkg-deb dpkg-shlibdeps; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (packages dpkg, dpkg-dev)"; exit 1; }
+for tool in dpkg dpkg-deb dpkg-shlibdeps readelf nm; do
+  command -v "$tool" >/dev/null ||
+    { echo "$tool is missing (packages dpkg, dpkg-dev, binutils)"; exit 1; }
 done
 
 # Made in the scratch directory, so that the build tree gets no package files.
@@ -30,8 +32,12 @@ deb=$scratch/package/varc_2.5_${arch}.deb
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing" | LC_ALL=C sort -k3)
 expected="-rwxr-xr-x root/root ./usr/bin/varc
+-rwxr-xr-x root/root ./usr/bin/varcdump
 -rw-r--r-- root/root ./usr/share/doc/varc/README.md
--rw-r--r-- root/root ./usr/share/man/man1/varc.1.gz"
+-rw-r--r-- root/root ./usr/share/doc/varc/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/varc/copyright
+-rw-r--r-- root/root ./usr/share/man/man1/varc.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/varcdump.1.gz"
 [ "$files" = "$expected" ] || fail "the package holds"$'\n'"$listing"
 
 # Control fields.
@@ -54,15 +60,38 @@ done
 root=$scratch/root
 dpkg -x "$deb" "$root"
 varc=$root/usr/bin/varc
-gzip -dc "$root/usr/share/man/man1/varc.1.gz" | cmp -s - "$source/doc/varc.1" ||
-  fail "the packaged manual page is not doc/varc.1"
+for page in varc varcdump; do
+  gzip -dc "$root/usr/share/man/man1/$page.1.gz" | cmp -s - "$source/doc/$page.1" ||
+    fail "the packaged manual page $page.1 is not doc/$page.1"
+done
 cmp -s "$root/usr/share/doc/varc/README.md" "$source/README.md" ||
   fail "the packaged README is not the project's"
+cmp -s "$root/usr/share/doc/varc/copyright" "$source/doc/copyright" ||
+  fail "the packaged copyright file is not doc/copyright"
+changelog=$(gzip -dc "$root/usr/share/doc/varc/changelog.gz")
+[ "$changelog" = "$(cat "$source/doc/changelog")" ] || fail "the packaged changelog is not doc/changelog"
+[[ $(head -n 1 <<<"$changelog") == "varc ($(field Version)) "* ]] ||
+  fail "the changelog's first entry is not of version $(field Version): $(head -n 1 <<<"$changelog")"
 
-# Runs the packaged tool in the work directory; sets out, err and status.
+# The packed programs are hardened and stripped of what Debian strips.
+# (Each listing is read whole before it is searched: grep -q would stop reading early.)
+for program in varc varcdump; do
+  binary=$root/usr/bin/$program
+  dynamic=$(readelf -d "$binary") segments=$(readelf -lW "$binary")
+  symbols=$(nm -D "$binary") sections=$(readelf -SW "$binary")
+  grep -q 'BIND_NOW' <<<"$dynamic" || fail "$program is not linked with -z now"
+  grep -q 'GNU_RELRO' <<<"$segments" || fail "$program has no read-only relocations"
+  grep -q '__.*_chk' <<<"$symbols" || fail "$program calls no fortified function"
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+  ! grep -q '\.comment' <<<"$sections" || fail "$program keeps its .comment section"
+done
+
+# Runs the packaged program `tool` (varc, until varcdump's turn) in the work directory;
+# sets out, err and status.
+tool=$varc
 run() {
   status=0
-  (cd "$scratch/session" && "$varc" "$@") >"$scratch/run.out" 2>"$scratch/run.err" || status=$?
+  (cd "$scratch/session" && "$tool" "$@") >"$scratch/run.out" 2>"$scratch/run.err" || status=$?
   out=$(cat "$scratch/run.out")
   err=$(cat "$scratch/run.err")
 }
@@ -114,6 +143,16 @@ cmp -s "$scratch/session/out/form.frm" "$scratch/session/form.frm" ||
   fail "the extracted source is not in the compiled form"
 [ "$(stat -c %s "$scratch/session/out/hello.prg")" -eq "$compiled_size" ] ||
   fail "the extracted source is not the size listed"
+
+# varcdump from the package on the library that varc made: sound, and the compiled
+# member printed as source again.
+tool=$root/usr/bin/varcdump
+run -c lib
+[ "$status" -eq 0 ] && [ "$out" = "lib.ilf: sound, 2 members" ] && [ -z "$err" ] ||
+  fail "varcdump -c ended with status $status:"$'\n'"$out$err"
+run -s lib hello.prg
+[ "$status" -eq 0 ] && [ "$out" = $'CHOICE = 1\nARRAY "orders"' ] && [ -z "$err" ] ||
+  fail "varcdump -s ended with status $status:"$'\n'"$out$err"
 
 [ "$failed" -eq 0 ] || exit 1
 echo "the package $(basename "$deb") is as expected"

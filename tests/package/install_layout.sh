@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# `cmake --install` must put the tool in bin/, its manual page (compressed) in
-# share/man/man1/ and the README in share/doc/varc/, under any prefix and below a
-# DESTDIR, and nothing else: not the test build of the tool, the tests or the
-# benchmarks. The installed tool must be the one built, and must run.
+# `cmake --install` must put varc and varcdump in bin/, their manual pages (compressed)
+# in share/man/man1/ and the README, the copyright file and the changelog in
+# share/doc/varc/, under any prefix and below a DESTDIR, and nothing else: not the
+# test build of the tool, the tests or the benchmarks. The installed programs must be
+# the ones built, must run, and `man` must find both pages.
 set -euo pipefail
-cmake=$1 build=$2 built_tool=$3 source=$4
+cmake=$1 build=$2 built_tool=$3 source=$4 built_dump=$5
 
 # Everything the test installs lies in this directory, which goes at the end.
 scratch=$(mktemp -d)
@@ -15,7 +16,13 @@ fail() { echo "FAIL: $*"; failed=1; }
 # The regular files below a directory, relative to it, sorted.
 files_below() { (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort); }
 
-expected_files=$'bin/varc\nshare/doc/varc/README.md\nshare/man/man1/varc.1.gz'
+expected_files="bin/varc
+bin/varcdump
+share/doc/varc/README.md
+share/doc/varc/changelog.gz
+share/doc/varc/copyright
+share/man/man1/varc.1.gz
+share/man/man1/varcdump.1.gz"
 
 check_tree() {  # check_tree <prefix as installed> <what it is>
   local prefix=$1 what=$2
@@ -25,8 +32,18 @@ check_tree() {  # check_tree <prefix as installed> <what it is>
     fail "$what holds"$'\n'"$found"$'\n'"instead of"$'\n'"$expected_files"
   [ -x "$prefix/bin/varc" ] || fail "$what: bin/varc is not executable"
   cmp -s "$prefix/bin/varc" "$built_tool" || fail "$what: bin/varc is not the tool that was built"
-  gzip -dc "$prefix/share/man/man1/varc.1.gz" | cmp -s - "$source/doc/varc.1" ||
-    fail "$what: the manual page is not doc/varc.1"
+  [ -x "$prefix/bin/varcdump" ] || fail "$what: bin/varcdump is not executable"
+  cmp -s "$prefix/bin/varcdump" "$built_dump" ||
+    fail "$what: bin/varcdump is not the program that was built"
+  local page
+  for page in varc varcdump; do
+    gzip -dc "$prefix/share/man/man1/$page.1.gz" | cmp -s - "$source/doc/$page.1" ||
+      fail "$what: the manual page $page.1 is not doc/$page.1"
+  done
+  gzip -dc "$prefix/share/doc/varc/changelog.gz" | cmp -s - "$source/doc/changelog" ||
+    fail "$what: the changelog is not doc/changelog"
+  cmp -s "$prefix/share/doc/varc/copyright" "$source/doc/copyright" ||
+    fail "$what: the copyright file is not doc/copyright"
   cmp -s "$prefix/share/doc/varc/README.md" "$source/README.md" ||
     fail "$what: the README is not the project's"
 }
@@ -45,6 +62,28 @@ status=0
 [ "$(cat "$scratch/err")" = "usage: varc {udtx} afile [files ...]" ] ||
   fail "varc without arguments printed on stderr: $(cat "$scratch/err")"
 grep -qx 'VELK VARC  Ver 2.5' "$scratch/out" || fail "no banner from the installed varc"
+
+# The installed varcdump runs, on a library that the installed varc makes.
+mkdir "$scratch/session"
+printf 'CHOICE = 1\n' >"$scratch/session/hello.prg"
+(cd "$scratch/session" && "$scratch/prefix/bin/varc" u lib hello.prg >/dev/null) ||
+  fail "the installed varc cannot make a library"
+checked=$(cd "$scratch/session" && "$scratch/prefix/bin/varcdump" -c lib 2>&1) ||
+  fail "the installed varcdump -c ended with status $?: $checked"
+[ "$checked" = "lib.ilf: sound, 1 member" ] || fail "the installed varcdump -c printed: $checked"
+[ "$("$scratch/prefix/bin/varcdump" --version)" = "varcdump 2.5" ] ||
+  fail "the installed varcdump --version printed: $("$scratch/prefix/bin/varcdump" --version)"
+
+# `man` finds both pages below the prefix, as it does once its bin/ is on PATH.
+if command -v man >/dev/null; then
+  for page in varc varcdump; do
+    found=$(man -M "$scratch/prefix/share/man" -w "$page" 2>&1) || true
+    [ "$found" = "$scratch/prefix/share/man/man1/$page.1.gz" ] ||
+      fail "man -w $page below the prefix gives: $found"
+  done
+else
+  echo "man is missing: the pages are not looked up"
+fi
 
 [ "$failed" -eq 0 ] || exit 1
 echo "install layout as expected"

@@ -1,4 +1,4 @@
-#include "dump/library_image.h"
+#include "dump/library_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "tests/library_bytes.h"
-#include "tests/scratch_directory.h"
 
 namespace {
 
 LibraryLayout layout_of(const std::string& bytes) {
-  return read_layout({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+  LibraryFile file =
+      memory_library(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "app.ilf");
+  LibraryLayout layout;
+  EXPECT_TRUE(read_layout(file, layout));
+  return layout;
 }
 
 // As varc loads a directory: as far as the complete header and entries go.
@@ -48,6 +51,23 @@ TEST(LibraryLayout, ReadsAsFarAsTheFileGoes) {
   EXPECT_EQ(88, layout.entries[0].offset);
 }
 
+// A directory longer than one piece of reading comes in whole, every entry in its
+// place, and none of the data behind it is taken for an entry.
+TEST(LibraryLayout, ReadsALongDirectoryInPieces) {
+  std::vector<StoredMember> members;
+  for (int i = 0; i < 65535; ++i) {
+    members.push_back({"m" + std::to_string(i) + ".frm", i % 7 == 0 ? "\x14" : "", i, 0x14});
+  }
+  std::string bytes = sound_library(members);
+  LibraryLayout layout = layout_of(bytes);
+  ASSERT_EQ(65535u, layout.entries.size());
+  for (size_t i : {size_t{0}, size_t{2339}, size_t{2340}, size_t{40000}, size_t{65534}}) {
+    EXPECT_EQ("m" + std::to_string(i) + ".frm", stored_name(layout.entries[i]));
+    EXPECT_EQ(static_cast<int32_t>(i), layout.entries[i].time);
+  }
+  EXPECT_EQ(static_cast<int32_t>(4 + 28 * 65535), layout.entries[0].offset);
+}
+
 TEST(LibraryLayout, Names) {
   LibraryLayout layout = layout_of(library_bytes(
       3, {{"abcdefghijklmn", 0, 0, 0, 0}, {"SUB\\PROG.PRG", 0, 0, 0, 0}, {"", 0, 0, 0, 0}}));
@@ -55,6 +75,7 @@ TEST(LibraryLayout, Names) {
   EXPECT_EQ("abcdefgh", reduced_name(layout.entries[0]));
   EXPECT_EQ("prog.prg", reduced_name(layout.entries[1]));
   EXPECT_EQ("", stored_name(layout.entries[2]));
+  EXPECT_EQ("verylong.tex", member_name_for("dir/VeryLongName.text"));
 }
 
 TEST(LibraryLayout, DataInside) {
@@ -73,21 +94,6 @@ TEST(LibraryLayout, DataInside) {
   }
 }
 
-// The later of two entries of one member name is the member, as in varc.
-TEST(LibraryLayout, FindsMembersAsVarcDoes) {
-  LibraryLayout layout = layout_of(library_bytes(
-      3, {{"prog.prg", 0, 0, 0, 0}, {"other.prg", 0, 0, 0, 0}, {"PROG.PRG", 0, 0, 0, 0}}));
-  struct {
-    const char* argument;
-    int index;
-  } const cases[] = {
-      {"prog.prg", 2},  {"Prog.Prg", 2}, {"C:\\SRC\\PROG.PRG", 2}, {"src/prog.prg", 2},
-      {"other.prg", 1}, {"other", -1},   {"nosuch.prg", -1},       {"prog.prgx", 2},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.index, find_member(layout, c.argument)) << c.argument;
-  EXPECT_EQ("verylong.tex", member_name_for("dir/VeryLongName.text"));
-}
-
 TEST(LibraryPath, DefaultExtension) {
   struct {
     const char* argument;
@@ -103,23 +109,6 @@ TEST(LibraryPath, DefaultExtension) {
       {"/a/b.c/d", "/a/b.c/d.ilf"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.path, library_path_of(c.argument)) << c.argument;
-}
-
-TEST(LibraryFile, ReadsTheWholeFileOrSaysWhyNot) {
-  ScratchDirectory dir;
-  std::string bytes = library_bytes(1, {{"a.prg", 0x14, 0, 32, 70000}}, std::string(70000, 'z'));
-  dir.write("app.ilf", bytes);
-  std::vector<unsigned char> read;
-  std::string problem;
-  ASSERT_TRUE(read_library_file("app.ilf", read, problem)) << problem;
-  EXPECT_EQ(bytes, std::string(read.begin(), read.end()));
-  EXPECT_TRUE(read_library_file("APP.ILF", read, problem)) << "letter case ignored as in varc";
-
-  EXPECT_FALSE(read_library_file("nosuch.ilf", read, problem));
-  EXPECT_EQ("cannot open nosuch.ilf", problem);
-  ASSERT_EQ(0, system("mkdir sub.ilf"));
-  EXPECT_FALSE(read_library_file("sub.ilf", read, problem));
-  EXPECT_EQ("cannot open sub.ilf", problem);
 }
 
 }  // namespace

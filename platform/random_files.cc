@@ -1,0 +1,132 @@
+// Random-access files over the host calls: pread on a descriptor, and the copy of a
+// stream that cannot be read at offsets into a temporary file that has no name.
+#include "platform/random_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/dos_paths.h"
+#include "platform/host_calls.h"
+#include "platform/host_clock.h"
+
+namespace {
+
+constexpr size_t COPY_PIECE = 64 * 1024;
+
+// Writes all `count` bytes to `fd`; false with errno set when it cannot.
+bool write_all(int fd, const unsigned char* bytes, size_t count) {
+  for (size_t done = 0; done < count;) {
+    ssize_t put = host_write(fd, bytes + done, count - done);
+    if (put <= 0) {
+      if (put == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// A new file in `directory` that no name reaches: one the host makes without a name,
+// else one made under a fresh name that is removed at once. -1 with errno.
+int unnamed_file(const std::string& directory) {
+  int fd = host_open(directory.c_str(), O_RDWR | O_TMPFILE, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  for (unsigned n = 0; n < 1000; ++n) {
+    std::string path =
+        directory + "/varcdump-" + std::to_string(process_number()) + "-" + std::to_string(n);
+    fd = host_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      host_unlink(path.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Copies everything from `from` into a new unnamed file, which becomes `file`.
+RandomFailure copy_to_unnamed(int from, const char* directory, RandomFile& file) {
+  int copy = unnamed_file(directory);
+  if (copy < 0) return RandomFailure::COPY;
+  std::vector<unsigned char> piece(COPY_PIECE);
+  int64_t total = 0;
+  for (;;) {
+    ssize_t got = host_read(from, piece.data(), piece.size());
+    if (got == 0) break;
+    int error = errno;
+    if (got < 0 || !write_all(copy, piece.data(), static_cast<size_t>(got))) {
+      if (got > 0) error = errno;
+      host_close(copy);
+      errno = error;
+      return got < 0 ? RandomFailure::READ : RandomFailure::COPY;
+    }
+    total += got;
+  }
+  file.fd = copy;
+  file.base = 0;
+  file.size = total;
+  return RandomFailure::NONE;
+}
+
+}  // namespace
+
+RandomFailure random_open_library(const char* dos_path, RandomFile& file) {
+  file = RandomFile{};
+  std::string host;
+  if (!resolve_dos_path(dos_path, host)) {
+    errno = NAMES_NO_FILE;
+    return RandomFailure::OPEN;
+  }
+  // Never blocking: a FIFO would wait here for a writer. It is no library.
+  int fd = host_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0);
+  if (fd < 0) return RandomFailure::OPEN;
+  struct stat status;
+  int error = 0;
+  if (host_fstat(fd, &status) != 0)
+    error = errno;
+  else if (S_ISDIR(status.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(status.st_mode))
+    error = NAMES_NO_FILE;
+  if (error != 0) {
+    host_close(fd);
+    errno = error;
+    return RandomFailure::OPEN;
+  }
+  file.fd = fd;
+  file.size = status.st_size;
+  return RandomFailure::NONE;
+}
+
+RandomFailure random_open_standard_input(const char* temporary_directory, RandomFile& file) {
+  file = RandomFile{};
+  struct stat status;
+  if (host_fstat(0, &status) != 0) return RandomFailure::OPEN;
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return RandomFailure::OPEN;
+  }
+  if (!S_ISREG(status.st_mode)) return copy_to_unnamed(0, temporary_directory, file);
+  // A regular file is read in place, from where it stands, on a descriptor of its own.
+  int64_t position = host_seek(0, 0, SEEK_CUR);
+  file.fd = host_dup(0);
+  if (file.fd < 0) return RandomFailure::OPEN;
+  file.base = std::min<int64_t>(position > 0 ? position : 0, status.st_size);
+  file.size = status.st_size - file.base;
+  return RandomFailure::NONE;
+}
+
+ssize_t random_read(const RandomFile& file, int64_t offset, void* out, size_t count) {
+  return host_pread(file.fd, out, count, file.base + offset);
+}
+
+void random_close(RandomFile& file) {
+  if (file.fd >= 0) host_close(file.fd);
+  file.fd = -1;
+}

@@ -1,0 +1,37 @@
+// Files read at any offset, a piece at a time, for a reader that never holds a library
+// whole (varcdump). A library named by a DOS path is looked up as every DOS path is,
+// and only a regular file is taken, found out without blocking; standard input is
+// taken in place when it is a regular file, and otherwise copied once into an
+// unlinked temporary file, so that the memory a reader needs never depends on the
+// size of what it reads.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct RandomFile {
+  int fd = -1;
+  int64_t base = 0;  // where the file's bytes begin on the descriptor
+  int64_t size = 0;  // its bytes from there on
+};
+
+// Where taking a file failed, for the reader's diagnostic.
+enum class RandomFailure { NONE, OPEN, READ, COPY };
+
+// Opens the library that `dos_path` names. NONE on success; OPEN with errno set when
+// it cannot be opened, is a directory (EISDIR) or is no regular file (ENODEV).
+RandomFailure random_open_library(const char* dos_path, RandomFile& file);
+
+// Takes standard input, from where it stands, copying it into a temporary file in
+// `temporary_directory` when it cannot be read at offsets. NONE on success; OPEN,
+// READ (reading standard input) or COPY (making or writing the copy) with errno set.
+RandomFailure random_open_standard_input(const char* temporary_directory, RandomFile& file);
+
+// Reads up to `count` bytes at `offset` of the file (0 is its first byte); the number
+// read, 0 at its end, -1 with errno on an error.
+ssize_t random_read(const RandomFile& file, int64_t offset, void* out, size_t count);
+
+// Closes the file's descriptor, if it has one.
+void random_close(RandomFile& file);
