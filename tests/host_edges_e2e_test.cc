@@ -391,6 +391,9 @@ INSTANTIATE_TEST_SUITE_P(Every, HostEdges, testing::Range<size_t>(0, std::size(S
 // With no descriptor left for a directory's listing, a file is either taken in by its
 // own path or reported: never left out of a run that reports success.
 TEST(HostEdgesWithoutDescriptors, NothingIsLeftOutSilently) {
+#ifdef VARC_SANITIZED
+  GTEST_SKIP() << "the sanitizers' run time needs descriptors of its own, and fails without";
+#endif
   ScratchDirectory dir;
   ScratchDirectory::write("menu.dat", "\x14menu");
   const std::string with_menu = sound_library({{"menu.dat", "\x14menu", EPOCH, 0x14}});
