@@ -38,3 +38,4 @@ constexpr const char* MSG_TOO_MANY_MEMBERS = "%s: too many members - %s\n";
 constexpr const char* MSG_FILE_TOO_LARGE = "%s: file too large - %s\n";
 constexpr const char* MSG_LIBRARY_TOO_LARGE = "%s: library too large\n";
 constexpr const char* MSG_INVALID_EPOCH = "%s: invalid SOURCE_DATE_EPOCH - %s\n";
+constexpr const char* MSG_INVALID_DRIVES = "%s: invalid VARC_DRIVES - %s\n";

@@ -4,12 +4,15 @@
 
 #include <getopt.h>
 
+#include <cstdlib>
+
 #include <cstring>
 
 #include "dump/directory_listing.h"
 #include "dump/library_check.h"
 #include "dump/source_listing.h"
 #include "dump/token_listing.h"
+#include "platform/dos_drives.h"
 
 namespace {
 
@@ -175,6 +178,12 @@ int run_varcdump(int argc, char** argv, DumpOutput& output) {
   DumpRequest request;
   int status = parse_command_line(argc, argv, request, output);
   if (status >= 0) return status;
+  // The drives that varc maps, so that a library is found where varc finds it.
+  bool drives_valid = true;
+  for (const std::string& entry : map_drives(getenv("VARC_DRIVES"))) {
+    add_error(output, "invalid VARC_DRIVES - " + entry);
+    drives_valid = false;
+  }
   LibraryFile file;
   std::string problem;
   bool opened = request.standard_input ? open_standard_input(file, problem)
@@ -191,5 +200,5 @@ int run_varcdump(int argc, char** argv, DumpOutput& output) {
     status = 1;
   }
   close_library_file(file);
-  return status;
+  return drives_valid ? status : 1;
 }

@@ -65,6 +65,7 @@ TEST(FullPath, RelativePathsStartAtTheCurrentDirectory) {
   ScratchDirectory dir;
   ASSERT_EQ(0, mkdir("work", 0755));
   ASSERT_EQ(0, chdir("work"));
+  forget_listings();  // the tool never changes its working directory; a test does
   const std::string base = dos_form(dir.path());
   const std::string work = base + "\\WORK";
   const struct {
@@ -84,6 +85,7 @@ TEST(FullPath, RelativePathsStartAtTheCurrentDirectory) {
 TEST(FullPath, RelativePathsAtTheRoot) {
   ScratchDirectory dir;
   ASSERT_EQ(0, chdir("/"));
+  forget_listings();  // the tool never changes its working directory; a test does
   const PathCase cases[] = {
       {"x.prg", "C:\\X.PRG"},
       {"..\\x.prg", "C:\\X.PRG"},
@@ -101,6 +103,7 @@ TEST(FullPath, DeepCurrentDirectoryIsCutAndTheResultFits) {
     ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
   }
   ASSERT_EQ(0, chdir(deep.c_str()));
+  forget_listings();
   // "C:", the backslash and the 63 characters DOS gives, then the path, cut at 79.
   std::string cut = dos_form(deep).substr(0, 2 + 1 + 63);
   EXPECT_EQ(single_separators(cut + "\\X.PRG"), full_path("x.prg"));

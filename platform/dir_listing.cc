@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/chars.h"
+#include "platform/dos_drives.h"
 #include "platform/dos_paths.h"
 #include "platform/host_calls.h"
 
@@ -199,4 +200,5 @@ void note_entry_removed(const std::string& host_path) {
 void forget_listings() {
   ++changes;
   listings.clear();
+  forget_working_directory();  // a test that changes directories calls this
 }

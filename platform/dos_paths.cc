@@ -12,6 +12,7 @@
 
 #include "common/chars.h"
 #include "platform/dir_listing.h"
+#include "platform/dos_drives.h"
 #include "platform/host_calls.h"
 
 namespace {
@@ -135,13 +136,25 @@ void fill_field(char* field, size_t width, const char* text, size_t length, bool
   }
 }
 
-// Strips a drive prefix; false for a network name or a drive other than C.
-bool strip_drive(const char*& p) {
+// Where a DOS path starts on the host: its drive prefix is stripped from `p`, and
+// `start` is the host directory that the rest is found from: the drive's directory
+// for a path from its root, or for any path on a drive that is not the current one
+// (whose current directory is its root); empty for a path relative to the current
+// directory, which is the host's working directory. False for a network name or a
+// drive that names no directory.
+bool start_of(const char*& p, std::string& start) {
   if (p[0] == '\\' && p[1] == '\\') return false;
+  int drive = current_place().drive;
   if (p[0] != '\0' && p[1] == ':') {
-    if (char_upper(char_of(p[0])) != 'C') return false;
+    int16_t letter = char_upper(char_of(p[0]));
+    if (letter < 'A' || letter > 'Z') return false;
+    drive = letter - 'A';
     p += 2;
   }
+  const std::string* directory = drive_directory(drive);
+  if (directory == nullptr) return false;
+  start.clear();
+  if (is_separator(*p) || drive != current_place().drive) start = *directory;
   return true;
 }
 
@@ -151,18 +164,19 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
   int unlisted = 0;
   host.clear();
   const char* p = dos_path;
-  if (!strip_drive(p) || is_cut_text(dos_path)) return false;
+  std::string start;
+  if (is_cut_text(dos_path) || !start_of(p, start)) return false;
   const char* end = p + strlen(p);
   const char* last = end;  // the last component: after the last separator
   while (last > p && !is_separator(last[-1])) --last;
   size_t directory_length = static_cast<size_t>(last - dos_path);
-  bool absolute = is_separator(*p);
+  bool absolute = !start.empty();
   std::shared_ptr<DirListing> listing;
   if (absolute && same_directory_as_last(dos_path, directory_length)) {
     host = last_directory.host;
     listing = last_directory.listing;
   } else {
-    if (absolute) host = "/";
+    host = start;
     while (is_separator(*p)) ++p;
     resolve_components(p, last, host, listing, unlisted);
     // A directory found without its parent's listing may have been missed: not kept.
@@ -212,17 +226,19 @@ void dos_fields_of(const char* text, bool wildcards, char fields[DOS_FIELDS_SIZE
     fill_field(fields + NAME_FIELD, EXTENSION_FIELD, dot + 1, strlen(dot + 1), wildcards);
 }
 
-int dos_current_drive() { return 2; }
+int dos_current_drive() { return current_place().drive; }
 
 int dos_current_directory(int drive, char out[DOS_DIRECTORY_SIZE]) {
-  if (drive != 0 && drive != 3) return -1;
+  const CurrentPlace& place = current_place();
+  int index = drive == 0 ? place.drive : drive - 1;
+  if (drive_directory(index) == nullptr) return -1;
   out[0] = '\0';
-  char cwd[PATH_MAX];
+  if (index != place.drive) return 0;  // a drive's current directory is its root
   // A working directory the host cannot tell is no more known than a cut one.
-  if (host_getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return DOS_DIRECTORY_CUT;
+  if (!place.known) return DOS_DIRECTORY_CUT;
   // DOS writes at most 64 bytes here, so a deeper directory is cut.
   size_t n = 0;
-  const char* c = cwd + 1;
+  const char* c = place.below.c_str();
   for (; *c != '\0' && n + 1 < DOS_DIRECTORY_SIZE; ++c)
     out[n++] = *c == '/' ? '\\' : static_cast<char>(char_upper(char_of(*c)));
   out[n] = '\0';

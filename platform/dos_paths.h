@@ -59,18 +59,20 @@ constexpr int DOS_FIELDS_SIZE = 11;
 // Letter case is kept.
 void dos_fields_of(const char* text, bool wildcards, char fields[DOS_FIELDS_SIZE]);
 
-// The current drive as DOS numbers it (0 for A): always 2, drive C.
+// The current drive as DOS numbers it (0 for A): drive C (2) unless a drive mapping
+// holds the working directory (platform/dos_drives.h).
 int dos_current_drive();
 
 // The room DOS gives the current directory: 63 characters and a terminator.
 constexpr int DOS_DIRECTORY_SIZE = 64;
 
 // The current directory of `drive` (0 for the current drive, 1 for A, 3 for C) as
-// DOS reports it: the host's working directory without its leading '/', each '/' a
-// backslash, a to z in upper case; empty for the root. Returns 0; DOS_DIRECTORY_CUT
-// when the directory does not fit in 63 characters (its first 63 are written, and a
-// path made from them must name no file); -1 for any other drive, or a working
-// directory the host cannot tell, when nothing is written.
+// DOS reports it: for the current drive the working directory below the drive's
+// directory (the host's root for C), each '/' a backslash, a to z in upper case; for
+// another drive that has a directory, its root; empty for a root. Returns 0;
+// DOS_DIRECTORY_CUT when the directory does not fit in 63 characters (its first 63
+// are written, and a path made from them must name no file) or the host cannot tell
+// the working directory; -1, writing nothing, for a drive that names no directory.
 constexpr int DOS_DIRECTORY_CUT = 1;
 int dos_current_directory(int drive, char out[DOS_DIRECTORY_SIZE]);
 

@@ -226,6 +226,7 @@ TEST(DosCurrentDirectory, IsTheWorkingDirectoryInDosForm) {
   }
   EXPECT_EQ(2, dos_current_drive());
   ASSERT_EQ(0, chdir("/"));
+  forget_listings();  // the tool never changes its working directory; a test does
   ASSERT_EQ(0, dos_current_directory(0, out));
   EXPECT_STREQ("", out);
 }
@@ -238,6 +239,7 @@ TEST(DosCurrentDirectory, DeepDirectoryIsCutTo63Characters) {
     ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
   }
   ASSERT_EQ(0, chdir(deep.c_str()));
+  forget_listings();
   char out[DOS_DIRECTORY_SIZE];
   ASSERT_EQ(DOS_DIRECTORY_CUT, dos_current_directory(3, out)) << "a cut text is said to be one";
   EXPECT_EQ(upper_dos_form(deep).substr(3, 63), out);
