@@ -1,5 +1,10 @@
 // The test build's fault seam: fails the N-th host call of a chosen kind, and runs a
 // shell command at a named moment of the run. Never linked into the release binary.
+//
+// The intake's workers make host calls of their own, so the counts are atomic: the
+// N-th call of a kind is then whichever thread makes it, and the walk checks only
+// that every failure leaves the library old or new.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +15,10 @@
 
 namespace {
 
+// The armed fault is set before any worker starts (from the environment at the first
+// call, or by a test between runs) and only read while they run.
 struct FaultState {
-  long calls[FAULT_KIND_COUNT] = {};
+  std::atomic<long> calls[FAULT_KIND_COUNT] = {};
   FaultKind armed_kind = FAULT_KIND_COUNT;
   long armed_call = 0;
   int armed_error = 0;
@@ -38,7 +45,7 @@ void write_call_log() {
   FILE* out = fopen(log, "w");
   if (out == nullptr) return;
   for (int kind = 0; kind < FAULT_KIND_COUNT; ++kind)
-    fprintf(out, "%s %ld\n", KIND_NAMES[kind], state.calls[kind]);
+    fprintf(out, "%s %ld\n", KIND_NAMES[kind], state.calls[kind].load());
   fclose(out);
 }
 
@@ -62,7 +69,7 @@ void read_environment() {
 
 int fault_before(FaultKind kind) {
   if (!state.environment_read) read_environment();
-  long call = ++state.calls[kind];
+  long call = ++state.calls[kind];  // atomic: workers count too
   if (kind == state.armed_kind && call == state.armed_call) return state.armed_error;
   return 0;
 }
@@ -82,9 +89,10 @@ void fault_arm(FaultKind kind, long nth, int error) {
 }
 
 void fault_reset() {
-  bool read = state.environment_read;
-  state = FaultState{};
-  state.environment_read = read;
+  for (std::atomic<long>& count : state.calls) count = 0;
+  state.armed_kind = FAULT_KIND_COUNT;
+  state.armed_call = 0;
+  state.armed_error = 0;
 }
 
 long test_process_number() {
