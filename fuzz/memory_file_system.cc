@@ -1,6 +1,7 @@
 // The file system in memory: a tree of nodes, a table of open descriptors, and the
 // POSIX calls of the host table over them, each failing with the errno the host
-// would give.
+// would give. One lock covers every call, as the intake's workers read files while
+// the main thread looks up and opens others.
 #include "fuzz/memory_file_system.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/host_calls.h"
@@ -44,6 +46,10 @@ struct State {
 };
 
 State state;
+
+// Held by every call of the table; recursive, as some calls make others.
+std::recursive_mutex state_lock;
+using Hold = std::lock_guard<std::recursive_mutex>;
 
 std::shared_ptr<Node> new_node(bool directory, Node* parent) {
   auto node = std::make_shared<Node>();
@@ -139,6 +145,7 @@ int add_descriptor(std::shared_ptr<OpenFile> file) {
 }
 
 int fs_open(const char* path, int flags, unsigned mode) {
+  Hold hold(state_lock);
   Place place;
   if (!find_place(path, place)) return -1;
   int access = flags & O_ACCMODE;
@@ -173,6 +180,7 @@ int fs_open(const char* path, int flags, unsigned mode) {
 }
 
 ssize_t fs_read(int fd, void* data, size_t count) {
+  Hold hold(state_lock);
   OpenFile* file = open_file(fd);
   if (file == nullptr) return -1;
   if (!file->readable || file->node->directory) {
@@ -188,6 +196,7 @@ ssize_t fs_read(int fd, void* data, size_t count) {
 }
 
 ssize_t fs_pread(int fd, void* data, size_t count, off_t offset) {
+  Hold hold(state_lock);
   OpenFile* file = open_file(fd);
   if (file == nullptr) return -1;
   off_t kept = file->position;
@@ -198,6 +207,7 @@ ssize_t fs_pread(int fd, void* data, size_t count, off_t offset) {
 }
 
 ssize_t fs_write(int fd, const void* data, size_t count) {
+  Hold hold(state_lock);
   OpenFile* file = open_file(fd);
   if (file == nullptr) return -1;
   if (!file->writable) {
@@ -213,6 +223,7 @@ ssize_t fs_write(int fd, const void* data, size_t count) {
 }
 
 off_t fs_lseek(int fd, off_t offset, int whence) {
+  Hold hold(state_lock);
   OpenFile* file = open_file(fd);
   if (file == nullptr) return -1;
   off_t base = whence == SEEK_SET   ? 0
@@ -236,6 +247,7 @@ void fill_status(const Node& node, struct stat* status) {
 }
 
 int fs_fstat(int fd, struct stat* status) {
+  Hold hold(state_lock);
   OpenFile* file = open_file(fd);
   if (file == nullptr) return -1;
   fill_status(*file->node, status);
@@ -243,6 +255,7 @@ int fs_fstat(int fd, struct stat* status) {
 }
 
 int fs_stat(const char* path, struct stat* status) {
+  Hold hold(state_lock);
   std::shared_ptr<Node> node = node_at(path);
   if (node == nullptr) return -1;
   fill_status(*node, status);
@@ -250,22 +263,31 @@ int fs_stat(const char* path, struct stat* status) {
 }
 
 ssize_t fs_readlink(const char* path, char*, size_t) {
+  Hold hold(state_lock);
   if (node_at(path) != nullptr) errno = EINVAL;  // there are no links here
   return -1;
 }
 
-int fs_access(const char* path, int) { return node_at(path) != nullptr ? 0 : -1; }
+int fs_access(const char* path, int) {
+  Hold hold(state_lock);
+  return node_at(path) != nullptr ? 0 : -1;
+}
 
 int fs_fchmod(int fd, mode_t mode) {
+  Hold hold(state_lock);
   OpenFile* file = open_file(fd);
   if (file == nullptr) return -1;
   file->node->mode = mode & 07777;
   return 0;
 }
 
-int fs_fsync(int fd) { return open_file(fd) != nullptr ? 0 : -1; }
+int fs_fsync(int fd) {
+  Hold hold(state_lock);
+  return open_file(fd) != nullptr ? 0 : -1;
+}
 
 int fs_close(int fd) {
+  Hold hold(state_lock);
   if (state.open_files.erase(fd) == 1) return 0;
   errno = EBADF;
   return -1;
@@ -281,6 +303,7 @@ void remove_entry(Node& dir, const std::string& name) {
 }
 
 int fs_rename(const char* from, const char* to) {
+  Hold hold(state_lock);
   Place source, target;
   if (!find_place(from, source) || !find_place(to, target)) return -1;
   if (source.node == nullptr || source.name.empty() || target.name.empty()) {
@@ -306,6 +329,7 @@ int fs_rename(const char* from, const char* to) {
 }
 
 int fs_unlink(const char* path) {
+  Hold hold(state_lock);
   Place place;
   if (!find_place(path, place)) return -1;
   if (place.node == nullptr || place.name.empty()) {
@@ -320,9 +344,13 @@ int fs_unlink(const char* path) {
   return 0;
 }
 
-int fs_flock(int fd, int) { return open_file(fd) != nullptr ? 0 : -1; }
+int fs_flock(int fd, int) {
+  Hold hold(state_lock);
+  return open_file(fd) != nullptr ? 0 : -1;
+}
 
 int fs_dup(int fd) {
+  Hold hold(state_lock);
   auto found = state.open_files.find(fd);
   if (found == state.open_files.end()) {
     errno = EBADF;
@@ -332,6 +360,7 @@ int fs_dup(int fd) {
 }
 
 int fs_list(const char* path, std::vector<std::string>& names) {
+  Hold hold(state_lock);
   std::shared_ptr<Node> node = node_at(path);
   if (node == nullptr) return -1;
   if (!node->directory) {
@@ -345,6 +374,7 @@ int fs_list(const char* path, std::vector<std::string>& names) {
 }
 
 char* fs_getcwd(char* buffer, size_t size) {
+  Hold hold(state_lock);
   if (size <= strlen(WORKING_DIRECTORY)) {
     errno = ERANGE;
     return nullptr;
@@ -353,11 +383,17 @@ char* fs_getcwd(char* buffer, size_t size) {
   return buffer;
 }
 
+// Nothing to write out: the file system in memory is always stable.
+int fs_start_writeback(int fd, off_t, off_t) {
+  Hold hold(state_lock);
+  return open_file(fd) != nullptr ? 0 : -1;
+}
+
 // In the order of FileSystem's fields.
 constexpr FileSystem MEMORY = {
-    fs_open,   fs_read,     fs_pread,  fs_write,  fs_lseek,  fs_fstat, fs_stat,
-    fs_stat,   fs_readlink, fs_access, fs_fchmod, fs_fsync,  fs_close, fs_rename,
-    fs_unlink, fs_flock,    fs_dup,    fs_list,   fs_getcwd,
+    fs_open,   fs_read,     fs_pread,  fs_write,  fs_lseek,  fs_fstat,           fs_stat,
+    fs_stat,   fs_readlink, fs_access, fs_fchmod, fs_fsync,  fs_close,           fs_rename,
+    fs_unlink, fs_flock,    fs_dup,    fs_list,   fs_getcwd, fs_start_writeback,
 };
 
 }  // namespace

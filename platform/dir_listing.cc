@@ -24,6 +24,35 @@ std::map<DirectoryKey, std::shared_ptr<DirListing>>& listings =
     *new std::map<DirectoryKey, std::shared_ptr<DirListing>>;
 unsigned long changes = 0;
 
+// The directories asked for by their host text, kept while the tool changes no
+// listing: the searches and lookups of a directory that an intake makes file after
+// file (above all ".", the working directory, which the tool never changes) then need
+// no status query each to find its listing.
+struct AskedFor {
+  std::unordered_map<std::string, std::shared_ptr<DirListing>> listings;
+  unsigned long changes = 0;
+};
+AskedFor& asked_for = *new AskedFor;
+
+std::shared_ptr<DirListing> asked_for_before(const std::string& host_dir) {
+  if (asked_for.changes != changes) {
+    asked_for.listings.clear();
+    asked_for.changes = changes;
+    return nullptr;
+  }
+  auto found = asked_for.listings.find(host_dir);
+  return found != asked_for.listings.end() ? found->second : nullptr;
+}
+
+void note_asked_for(const std::string& host_dir, const std::shared_ptr<DirListing>& listing) {
+  if (listing == nullptr) return;
+  if (asked_for.changes != changes) {
+    asked_for.listings.clear();
+    asked_for.changes = changes;
+  }
+  asked_for.listings[host_dir] = listing;
+}
+
 std::string lower_case(const std::string& text) {
   std::string out = text;
   for (char& c : out) c = static_cast<char>(char_lower(char_of(c)));
@@ -115,13 +144,17 @@ void chain_alike(DirListing& listing, size_t at) {
 }  // namespace
 
 std::shared_ptr<DirListing> cached_directory_listing(const std::string& host_dir) {
+  if (std::shared_ptr<DirListing> last = asked_for_before(host_dir)) return last;
   struct stat status;
   if (listings.empty() || host_stat(host_dir.c_str(), &status) != 0) return nullptr;
   auto found = listings.find(DirectoryKey(status.st_dev, status.st_ino));
-  return found != listings.end() ? found->second : nullptr;
+  if (found == listings.end()) return nullptr;
+  note_asked_for(host_dir, found->second);
+  return found->second;
 }
 
 std::shared_ptr<DirListing> directory_listing(const std::string& host_dir) {
+  if (std::shared_ptr<DirListing> last = asked_for_before(host_dir)) return last;
   struct stat status;
   if (host_stat(host_dir.c_str(), &status) != 0) return nullptr;
   if (!S_ISDIR(status.st_mode)) {
@@ -130,9 +163,13 @@ std::shared_ptr<DirListing> directory_listing(const std::string& host_dir) {
   }
   DirectoryKey key(status.st_dev, status.st_ino);
   auto found = listings.find(key);
-  if (found != listings.end()) return found->second;
+  if (found != listings.end()) {
+    note_asked_for(host_dir, found->second);
+    return found->second;
+  }
   std::shared_ptr<DirListing> listing = read_listing(host_dir, status);
   if (listing != nullptr) listings.emplace(key, listing);
+  note_asked_for(host_dir, listing);
   return listing;
 }
 

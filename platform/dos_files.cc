@@ -17,16 +17,8 @@
 #include "platform/dos_paths.h"
 #include "platform/exact_files.h"
 #include "platform/host_calls.h"
-
-struct Stream {
-  int fd = -1;
-  bool writing = false;
-  bool error = false;
-  int64_t file_position = 0;  // where the host descriptor stands
-  size_t begin = 0;           // reading: unread bytes are [begin, end)
-  size_t end = 0;             // writing: pending bytes are [0, end)
-  unsigned char buffer[STREAM_BUFFER_SIZE];
-};
+#include "platform/memory_stream.h"
+#include "platform/stream_state.h"
 
 Stream* stream_over_descriptor(int fd, bool writing) {
   Stream* stream = new (std::nothrow) Stream;
@@ -42,9 +34,12 @@ Stream* stream_over_descriptor(int fd, bool writing) {
 
 namespace {
 
-// One host read into the buffer. False at the end of the file or on an error.
+// One host read into the buffer. False at the end of the file or on an error. A
+// regular file whose read came back short at or past the size the opening saw has
+// shown its end: it is not read again only to hear that once more.
 bool refill(Stream* stream) {
   stream->begin = stream->end = 0;
+  if (stream->at_end || stream->memory != nullptr) return false;
   ssize_t n = host_read(stream->fd, stream->buffer, sizeof stream->buffer);
   if (n < 0) {
     stream->error = true;
@@ -52,29 +47,10 @@ bool refill(Stream* stream) {
   }
   stream->end = static_cast<size_t>(n);
   stream->file_position += n;
+  if (stream->status_known && stream->end < sizeof stream->buffer &&
+      stream->file_position >= stream->status.st_size)
+    stream->at_end = true;
   return n > 0;
-}
-
-// Writes every byte of `data`, going round short writes. False on a failure.
-bool write_all(Stream* stream, const unsigned char* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = host_write(stream->fd, data, count);
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<size_t>(n);
-    stream->file_position += n;
-  }
-  return true;
-}
-
-// Writes out the pending bytes of a written stream. After a failure they are dropped
-// and the error indicator stays set, so that closing reports it.
-bool flush_pending(Stream* stream) {
-  if (!stream->writing || stream->end == 0) return !stream->error;
-  bool written = write_all(stream, stream->buffer, stream->end);
-  stream->end = 0;
-  if (!written) stream->error = true;
-  return !stream->error;
 }
 
 // Opens the file that `dos_path` names. A file not found in a directory that cannot
@@ -94,16 +70,78 @@ int open_resolved(const char* dos_path, Lookup lookup, int flags, unsigned mode,
 
 }  // namespace
 
-Stream* stream_open_read(const char* dos_path) {
-  std::string host;
-  int unlisted = 0;
-  if (!resolve_dos_path(dos_path, host, &unlisted)) {
+namespace {
+
+// How much of a file written behind is handed to the host's write-back at a time:
+// large enough that the disk writes in long runs, small enough that the writing goes
+// on while the disk writes.
+constexpr int64_t WRITE_BEHIND_STEP = 8 * 1024 * 1024;
+
+// Starts the write-back of what has been written since the last start, once that is a
+// step. A failure is ignored: the flush at the end writes whatever is left and
+// reports what fails.
+void start_writing_behind(Stream* stream) {
+  int64_t pending = stream->file_position - stream->written_behind;
+  if (pending < WRITE_BEHIND_STEP) return;
+  host_start_writeback(stream->fd, stream->written_behind, pending);
+  stream->written_behind = stream->file_position;
+}
+
+}  // namespace
+
+bool write_all(Stream* stream, const unsigned char* data, size_t count) {
+  while (count > 0) {
+    ssize_t n = host_write(stream->fd, data, count);
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<size_t>(n);
+    stream->file_position += n;
+  }
+  if (stream->write_behind) start_writing_behind(stream);
+  return true;
+}
+
+void stream_write_behind(Stream* stream) {
+  stream->write_behind = true;
+  stream->written_behind = stream->file_position;
+}
+
+bool flush_pending(Stream* stream) {
+  if (!stream->writing || stream->end == 0) return !stream->error;
+  bool written = write_all(stream, stream->buffer, stream->end);
+  stream->end = 0;
+  if (!written) stream->error = true;
+  return !stream->error;
+}
+
+Stream* stream_over_file(int fd, const struct stat& status, const std::string& host) {
+  Stream* stream = stream_over_descriptor(fd, false);
+  if (stream == nullptr) return nullptr;
+  stream->status_known = S_ISREG(status.st_mode);
+  stream->status = status;
+  stream->host = host;
+  return stream;
+}
+
+FoundFile find_file_to_read(const char* dos_path, bool as_listed) {
+  FoundFile file;
+  file.names_file = resolve_dos_path(dos_path, file.host, &file.unlisted_error,
+                                     as_listed ? Lookup::AS_LISTED : Lookup::FOR_READING);
+  return file;
+}
+
+Stream* stream_open_found(const FoundFile& file) {
+  if (!file.names_file) {
     errno = NAMES_NO_FILE;
     return nullptr;
   }
-  Stream* stream = open_read_at(host);
-  if (stream == nullptr && errno == ENOENT && unlisted != 0) errno = unlisted;
+  Stream* stream = open_read_at(file.host);
+  if (stream == nullptr && errno == ENOENT && file.unlisted_error != 0) errno = file.unlisted_error;
   return stream;
+}
+
+Stream* stream_open_read(const char* dos_path) {
+  return stream_open_found(find_file_to_read(dos_path, false));
 }
 
 Stream* stream_open_library(const char* dos_path, std::string& host) {
@@ -117,7 +155,7 @@ Stream* stream_open_library(const char* dos_path, std::string& host) {
     return nullptr;
   }
   if (!final_target_at(named, host)) host = named;
-  return stream_over_descriptor(fd, false);
+  return stream_over_file(fd, status, named);
 }
 
 bool new_file_host_path(const char* dos_path, std::string& host) {
@@ -191,6 +229,7 @@ size_t stream_read_piece(Stream* stream, char* piece, size_t size) {
 }
 
 size_t stream_write(Stream* stream, const void* data, size_t count) {
+  if (stream->memory != nullptr) return memory_store_write(*stream->memory, data, count);
   const unsigned char* in = static_cast<const unsigned char*>(data);
   size_t done = 0;
   while (done < count) {
@@ -222,6 +261,7 @@ int stream_seek(Stream* stream, int64_t offset) {
   }
   if (host_seek(stream->fd, offset, SEEK_SET) < 0) return -1;
   stream->file_position = offset;
+  stream->at_end = false;  // what a read showed of the end is for another place
   return 0;
 }
 
@@ -237,10 +277,12 @@ int stream_seek_end(Stream* stream) {
   }
   stream->begin = stream->end = 0;
   stream->file_position = end;
+  stream->at_end = false;
   return 0;
 }
 
 int64_t stream_tell(const Stream* stream) {
+  if (stream->memory != nullptr) return memory_store_count(*stream->memory);
   if (stream->writing) return stream->file_position + static_cast<int64_t>(stream->end);
   return stream->file_position - static_cast<int64_t>(stream->end - stream->begin);
 }
@@ -263,6 +305,11 @@ int stream_set_mode(Stream* stream, unsigned mode) {
 }
 
 int stream_close(Stream* stream) {
+  if (stream->memory != nullptr) {
+    free_memory_store(stream->memory);
+    delete stream;
+    return 0;
+  }
   bool failed = stream->writing && !flush_pending(stream);
   if (host_close(stream->fd) != 0) failed = true;
   delete stream;

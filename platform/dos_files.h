@@ -22,6 +22,23 @@ struct Stream;
 // directory cannot be opened as a file.
 Stream* stream_open_read(const char* dos_path);
 
+// A file to be read, looked up by its DOS path on the one thread that looks paths up
+// (the listing cache behind the lookups is that thread's alone), to be opened later
+// on any thread: opening and reading a file touch nothing that threads share.
+struct FoundFile {
+  std::string host;         // the host path to open
+  int unlisted_error = 0;   // the errno of a directory on the way that could not be listed
+  bool names_file = false;  // false: the DOS path names no host file at all
+};
+
+// Looks up the file that `dos_path` names, for reading. `as_listed` for a name that a
+// directory search of this run has just found (Lookup::AS_LISTED).
+FoundFile find_file_to_read(const char* dos_path, bool as_listed);
+
+// Opens a found file for binary reading, exactly as stream_open_read opens the file
+// of its path. Any thread may call it.
+Stream* stream_open_found(const FoundFile& file);
+
 // Opens a library for binary reading: like stream_open_read, but only a regular file
 // is a library. A device, a FIFO or a socket is refused without blocking and before
 // anything is read from it (errno ENODEV). `host` is set to the host file that was
@@ -96,6 +113,11 @@ void stream_mark_error(Stream* stream);
 // Writes out what is buffered and flushes the file to stable storage. 0 or -1; a
 // failure also sets the error indicator.
 int stream_sync(Stream* stream);
+
+// Has the host start writing the file of a written stream out to stable storage as it
+// is written, a few MiB at a time, without waiting for it, so that the flush at its
+// end (stream_sync) finds little left to do. Only a hint: nothing fails by it.
+void stream_write_behind(Stream* stream);
 
 // Gives the stream's file the permission bits `mode`. 0 or -1.
 int stream_set_mode(Stream* stream, unsigned mode);

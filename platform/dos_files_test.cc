@@ -88,6 +88,57 @@ TEST(DosFiles, MeasuringASmallFileKeepsItsBytes) {
   stream_close(s);
 }
 
+// A read that comes back short at the size the opening saw shows the end: reading a
+// file to its end costs one host read per buffer's worth and no read that only finds
+// nothing more, but a file that fills the buffer exactly still needs one.
+TEST(DosFiles, AShortReadAtTheOpenedSizeShowsTheEnd) {
+  ScratchDirectory dir;
+  struct Case {
+    size_t size;
+    long reads;
+  };
+  const Case cases[] = {{0, 1},
+                        {10, 1},
+                        {STREAM_BUFFER_SIZE - 1, 1},
+                        {STREAM_BUFFER_SIZE, 2},
+                        {3 * STREAM_BUFFER_SIZE + 5, 4}};
+  for (const Case& c : cases) {
+    std::string data(c.size, 'r');
+    dir.write("file", data);
+    Stream* s = stream_open_read("file");
+    ASSERT_NE(nullptr, s);
+    fault_reset();
+    EXPECT_EQ(data, read_all(s)) << c.size;
+    char more;
+    EXPECT_EQ(0u, stream_read(s, &more, 1));
+    EXPECT_EQ(c.reads, fault_calls(FAULT_READ)) << c.size;
+    EXPECT_EQ(0, stream_error(s));
+    stream_close(s);
+  }
+  fault_reset();
+}
+
+// The work file is written behind: the host is asked to start writing it out as it
+// grows, and a refusal of that (it is only a hint) is no error of the stream.
+TEST(DosFiles, WrittenBehindAsItGrowsAndARefusalIsNoError) {
+  ScratchDirectory dir;
+  const std::string data(17 * 1024 * 1024 + 3, 'w');
+  for (bool refused : {false, true}) {
+    fault_reset();
+    Stream* w = stream_open_write("out.bin");
+    ASSERT_NE(nullptr, w);
+    stream_write_behind(w);
+    if (refused) fault_arm(FAULT_FLUSH, 1, EIO);
+    EXPECT_EQ(data.size(), stream_write(w, data.data(), data.size()));
+    EXPECT_GE(fault_calls(FAULT_FLUSH), 2) << "the write-out starts as the file grows";
+    EXPECT_EQ(0, stream_error(w)) << refused;
+    EXPECT_EQ(0, stream_sync(w)) << refused;
+    EXPECT_EQ(0, stream_close(w)) << refused;
+    EXPECT_TRUE(data == dir.read("out.bin")) << refused;
+  }
+  fault_reset();
+}
+
 TEST(DosFiles, WritesAndReadsBack) {
   ScratchDirectory dir;
   Stream* w = stream_open_write("out.bin");

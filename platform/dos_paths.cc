@@ -66,6 +66,11 @@ std::string lookup_component(const std::string& dir, const std::string& componen
                              Lookup lookup = Lookup::FOR_READING) {
   if (listing == nullptr) listing = cached_directory_listing(dir);
   if (listing != nullptr && find_exact(*listing, component) != NO_ENTRY) return component;
+  if (lookup == Lookup::AS_LISTED && listing != nullptr) {
+    size_t at = find_ignoring_case(*listing, component);
+    if (at == NO_ENTRY) at = find_by_dos_name(*listing, component);
+    return at != NO_ENTRY ? listing->entries[at].name : component;
+  }
   // The exact name must win over a case-insensitive match, also for an entry made by
   // someone else after the listing was read, so the host is asked before the listing;
   // and a directory is read only when the exact name is not there.
@@ -76,14 +81,16 @@ std::string lookup_component(const std::string& dir, const std::string& componen
   if (listing == nullptr) listing = directory_listing(dir);
   if (listing == nullptr) return unlisted_component(dir, component, unlisted);
   size_t at = find_ignoring_case(*listing, component);
-  if (at == NO_ENTRY && lookup == Lookup::FOR_READING) at = find_by_dos_name(*listing, component);
+  if (at == NO_ENTRY && lookup != Lookup::FOR_WRITING) at = find_by_dos_name(*listing, component);
   return at != NO_ENTRY ? listing->entries[at].name : component;
 }
 
-// The directory part of the last absolute path resolved, kept until the tool changes a
-// cached listing or the cache is forgotten: the thousands of files of one directory
-// that a run opens one by one then cost the lookup of their last component alone.
-// Only absolute paths are kept, as a relative one depends on the working directory.
+// The directory parts of the last few paths resolved, kept until the tool changes a
+// cached listing or the cache is forgotten (which a test that changes the working
+// directory does): the thousands of files of one directory that a run searches for
+// and opens one by one then cost the lookup of their last component alone, though
+// the search names the directory one way ("SRC\") and the intake another
+// ("C:\WORK\SRC\").
 struct ResolvedDirectory {
   std::string dos;                      // the DOS path up to its last separator
   std::string host;                     // the host directory it names
@@ -92,12 +99,16 @@ struct ResolvedDirectory {
   bool valid = false;
 };
 
-ResolvedDirectory last_directory;
+constexpr size_t KEPT_DIRECTORIES = 4;
+ResolvedDirectory kept_directories[KEPT_DIRECTORIES];
+size_t next_kept = 0;  // the one replaced next
 
-bool same_directory_as_last(const char* dos_path, size_t length) {
-  return last_directory.valid && last_directory.changes == listing_changes() &&
-         last_directory.dos.size() == length &&
-         last_directory.dos.compare(0, length, dos_path, length) == 0;
+ResolvedDirectory* kept_directory(const char* dos_path, size_t length) {
+  for (ResolvedDirectory& kept : kept_directories)
+    if (kept.valid && kept.changes == listing_changes() && kept.dos.size() == length &&
+        kept.dos.compare(0, length, dos_path, length) == 0)
+      return &kept;
+  return nullptr;
 }
 
 // Resolves the components of [p, end) one by one onto `host`. The listing of the
@@ -170,24 +181,26 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
   const char* last = end;  // the last component: after the last separator
   while (last > p && !is_separator(last[-1])) --last;
   size_t directory_length = static_cast<size_t>(last - dos_path);
-  bool absolute = !start.empty();
   std::shared_ptr<DirListing> listing;
-  if (absolute && same_directory_as_last(dos_path, directory_length)) {
-    host = last_directory.host;
-    listing = last_directory.listing;
+  ResolvedDirectory* kept = kept_directory(dos_path, directory_length);
+  if (kept != nullptr) {
+    host = kept->host;
+    listing = kept->listing;
   } else {
     host = start;
     while (is_separator(*p)) ++p;
     resolve_components(p, last, host, listing, unlisted);
     // A directory found without its parent's listing may have been missed: not kept.
-    last_directory = ResolvedDirectory{std::string(dos_path, directory_length), host, nullptr,
-                                       listing_changes(), absolute && unlisted == 0};
+    kept = &kept_directories[next_kept];
+    next_kept = (next_kept + 1) % KEPT_DIRECTORIES;
+    *kept = ResolvedDirectory{std::string(dos_path, directory_length), host, nullptr,
+                              listing_changes(), unlisted == 0};
   }
   if (last < end) {
     std::string component(last, static_cast<size_t>(end - last));
     if (!is_dot_step(last, component.size())) {
       component = lookup_component(host.empty() ? "." : host, component, listing, unlisted, lookup);
-      if (absolute && last_directory.changes == listing_changes()) last_directory.listing = listing;
+      if (kept->changes == listing_changes()) kept->listing = listing;
     }
     if (!host.empty() && host.back() != '/') host += '/';
     host += component;

@@ -21,7 +21,10 @@ constexpr int NAMES_NO_FILE = ENODEV;
 // How the last component of a path is looked up. A file that the tool reads or tests
 // may be found by its DOS name too; a file that it creates or writes into only by its
 // exact name or ignoring case, so that it is never another file the user did not name.
-enum class Lookup { FOR_READING, FOR_WRITING };
+// A file that a directory search of this run has just found is read by the same
+// steps, taken in the listing that the search found it in: the search saw no other
+// entry, so the host is not asked for an exact name that the listing does not hold.
+enum class Lookup { FOR_READING, FOR_WRITING, AS_LISTED };
 
 // Sets `host` to the host path of the file that `dos_path` names and returns true;
 // returns false when it names no host file. A relative DOS path gives a host path

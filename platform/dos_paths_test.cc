@@ -12,6 +12,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/exact_files.h"
+#include "platform/faults_control.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -186,6 +187,37 @@ TEST(ResolveDosPath, ExactNameMadeBehindTheToolsBackStillWins) {
   EXPECT_EQ("OTHER.PRG", resolved("OTHER.PRG"));
   forget_listings();
   EXPECT_EQ("Other.prg", resolved("OTHER.PRG"));
+}
+
+// A name that a directory search has just found is looked up in the listing it was
+// found in, by the same three steps and without asking the host anything; any other
+// lookup still asks the host for an exact name first.
+TEST(ResolveDosPath, AFoundNameIsLookedUpInItsListingAlone) {
+  ScratchDirectory dir;
+  dir.write("Late.prg", "");
+  dir.write("customers.prg", "");
+  EXPECT_EQ("Late.prg", resolved("LATE.PRG"));  // the listing is read
+  dir.write("LATE.PRG", "");                    // behind the tool's back
+  struct Case {
+    const char* dos;
+    bool as_listed;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"LATE.PRG", true, "Late.prg"},     {"LATE.PRG", false, "LATE.PRG"},
+      {"late.prg", true, "Late.prg"},     {"CUSTOMER.PRG", true, "customers.prg"},
+      {"NOSUCH.PRG", true, "NOSUCH.PRG"}, {"customers.prg", true, "customers.prg"},
+  };
+  for (const Case& c : cases) {
+    fault_reset();
+    FoundFile found = find_file_to_read(c.dos, c.as_listed);
+    EXPECT_TRUE(found.names_file) << c.dos;
+    EXPECT_EQ(c.host, found.host) << c.dos << " " << c.as_listed;
+    if (c.as_listed) {
+      EXPECT_EQ(0, fault_calls(FAULT_STATUS)) << c.dos;
+    }
+  }
+  fault_reset();
 }
 
 TEST(ResolveDosPath, AbsolutePathsOfOneDirectoryFollowEveryChange) {

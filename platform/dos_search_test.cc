@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/faults_control.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -309,6 +310,30 @@ TEST(FindFirstName, SameMatchesWithoutTheDetailsWhenEveryEntryIsAdmitted) {
   b = find_first_name("main.prg", 0);  // a set that can turn entries away looks
   ASSERT_NE(nullptr, b);
   EXPECT_EQ(12u, size_of(*b));
+}
+
+// The searches that an intake makes of one directory, argument after argument, ask
+// the host nothing once its listing is read, until the tool itself changes it.
+TEST(FindFirstName, SearchesOfOneDirectoryAskTheHostOnce) {
+  ScratchDirectory dir;
+  mkdir("sub", 0755);
+  for (const char* name : {"a.prg", "b.prg", "sub/a.prg", "sub/b.prg"}) dir.write(name, "");
+  for (const std::string directory : {"", "SUB\\"}) {
+    fault_reset();
+    EXPECT_NE(nullptr, find_first_name((directory + "A.PRG").c_str(), 23));
+    long first = fault_calls(FAULT_STATUS);
+    for (const char* name : {"B.PRG", "*.PRG", "A.PRG"})
+      EXPECT_NE(nullptr, find_first_name((directory + name).c_str(), 23)) << name;
+    EXPECT_EQ(first, fault_calls(FAULT_STATUS)) << directory;
+    EXPECT_EQ(1, fault_calls(FAULT_LIST)) << directory;
+    ASSERT_EQ(0, remove_file((directory + "b.prg").c_str()));
+    fault_reset();
+    EXPECT_EQ(nullptr, find_first_name((directory + "B.PRG").c_str(), 23));
+    EXPECT_NE(nullptr, find_first_name((directory + "A.PRG").c_str(), 23));
+    EXPECT_EQ(0, fault_calls(FAULT_LIST)) << "the listing stays true";
+    EXPECT_GE(first, fault_calls(FAULT_STATUS)) << directory;
+  }
+  fault_reset();
 }
 
 TEST(FindFirst, RootHasNoDotEntries) {

@@ -12,6 +12,7 @@
 
 #include "platform/dos_paths.h"
 #include "platform/host_calls.h"
+#include "platform/stream_state.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ Stream* open_read_at(const std::string& host) {
     errno = EISDIR;
     return nullptr;
   }
-  return stream_over_descriptor(fd, false);
+  return stream_over_file(fd, status, host);
 }
 
 Stream* create_exclusive_at(const std::string& host, unsigned mode) {

@@ -30,10 +30,22 @@ int posix_list(const char* path, std::vector<std::string>& names) {
   return error == 0 ? 0 : -1;
 }
 
+int posix_start_writeback(int fd, off_t offset, off_t count) {
+#ifdef __linux__
+  return sync_file_range(fd, offset, count, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd, (void)offset, (void)count;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 // In the order of FileSystem's fields.
 constexpr FileSystem POSIX = {
-    posix_open, read,  pread, write,    lseek,  fstat, stat,      lstat,      readlink, access,
-    fchmod,     fsync, close, ::rename, unlink, flock, posix_dup, posix_list, getcwd,
+    posix_open, read,      pread,      write,    lseek,
+    fstat,      stat,      lstat,      readlink, access,
+    fchmod,     fsync,     close,      ::rename, unlink,
+    flock,      posix_dup, posix_list, getcwd,   posix_start_writeback,
 };
 
 // The file system in use: the host's, or a test's own.
@@ -171,4 +183,9 @@ int host_list_directory(const char* path, std::vector<std::string>& names) {
 char* host_getcwd(char* buffer, size_t size) {
   if (injected(FAULT_CWD)) return nullptr;
   return current->getcwd(buffer, size);
+}
+
+int host_start_writeback(int fd, int64_t offset, int64_t count) {
+  if (injected(FAULT_FLUSH)) return -1;
+  return current->start_writeback(fd, static_cast<off_t>(offset), static_cast<off_t>(count));
 }

@@ -38,6 +38,9 @@ struct FileSystem {
   // gives them. 0, or -1 with errno.
   int (*list)(const char* path, std::vector<std::string>& names);
   char* (*getcwd)(char* buffer, size_t size);
+  // Starts writing the `count` bytes at `offset` of the file out to stable storage,
+  // without waiting for them. ENOSYS where the host has no such call.
+  int (*start_writeback)(int fd, off_t offset, off_t count);
 };
 
 // The host's own file system.
@@ -49,9 +52,9 @@ void use_file_system(const FileSystem* file_system);
 
 // The calls. Each fails as the host call would (-1 or null, errno set) when the fault
 // seam says so for its kind: open, read (and pread), write, seek, status (fstat, stat, lstat,
-// readlink, access), mode, flush, close, rename, remove, lock (flock and the lock's own
-// descriptor), list, cwd. Interrupted calls are made again. A close that the seam
-// fails still closes the descriptor, as the host's close does when it reports an
+// readlink, access), mode, flush (fsync and start_writeback), close, rename, remove,
+// lock (flock and the lock's own descriptor), list, cwd. Interrupted calls are made again. A close
+// that the seam fails still closes the descriptor, as the host's close does when it reports an
 // error.
 int host_open(const char* path, int flags, unsigned mode);
 ssize_t host_read(int fd, void* data, size_t count);
@@ -72,3 +75,4 @@ int host_flock(int fd, int operation);
 int host_dup(int fd);
 int host_list_directory(const char* path, std::vector<std::string>& names);
 char* host_getcwd(char* buffer, size_t size);
+int host_start_writeback(int fd, int64_t offset, int64_t count);

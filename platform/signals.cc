@@ -53,6 +53,8 @@ InterruptCallback set_interrupt_callback(InterruptCallback callback) {
   return previous;
 }
 
+sigset_t interrupt_signal_set() { return interrupt_signals(); }
+
 void hold_interrupts() {
   sigset_t set = interrupt_signals();
   sigprocmask(SIG_BLOCK, &set, nullptr);

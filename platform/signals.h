@@ -6,6 +6,8 @@
 // async-signal-safe calls.
 #pragma once
 
+#include <csignal>
+
 // A callback takes 0 for the interrupt signal, 1 for the abort or termination signal.
 using InterruptCallback = void (*)(int kind);
 
@@ -19,6 +21,10 @@ InterruptCallback set_interrupt_callback(InterruptCallback callback);
 // meanwhile act right after.
 void hold_interrupts();
 void release_interrupts();
+
+// The set of the signals above, which set_interrupt_callback handles and
+// hold_interrupts holds off.
+sigset_t interrupt_signal_set();
 
 // Ignores SIGPIPE and SIGXFSZ: a reader of the listing that has gone must not end a
 // run half-way, and a write past the file-size limit must fail, to be reported as the

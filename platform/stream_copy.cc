@@ -1,28 +1,104 @@
-// The stream utilities: counted copy, whole-stream copy, file length.
+// The stream utilities: counted copy (in long pieces where it is long), whole-stream
+// copy, file length.
 #include "platform/stream_copy.h"
 
 #include <cstring>
+#include <new>
 
-void copy_bytes(Stream* from, Stream* to, int32_t count) {
-  unsigned char buffer[COPY_CHUNK];
-  if (count < 0) {
-    stream_mark_error(from);
-    return;
+#include "platform/host_calls.h"
+#include "platform/stream_state.h"
+
+namespace {
+
+// A counted copy at least this long moves in pieces of PIECE_SIZE bytes, straight
+// between the two descriptors: far fewer host calls than the streams' buffers make,
+// and the kernel copies to and from the piece in long runs.
+constexpr int32_t LONG_COPY = 64 * 1024;
+constexpr size_t PIECE_SIZE = 1024 * 1024;
+
+// The piece of the long copies, made at the first one. Only the main thread copies
+// between streams.
+unsigned char* piece_buffer() {
+  static unsigned char* piece = new (std::nothrow) unsigned char[PIECE_SIZE];
+  return piece;
+}
+
+// Where the chunk that holds byte `done` of a counted copy of `count` bytes ends:
+// chunks end at multiples of 512 bytes from where the copy began.
+int64_t chunk_end(int64_t done, int32_t count) {
+  int64_t end = (done / COPY_CHUNK + 1) * COPY_CHUNK;
+  return end < count ? end : count;
+}
+
+// The end of a copy whose input stopped at byte `done`: the rest of that chunk is
+// written as zeros and the input gets its error indicator, as the chunks would have it.
+void end_short(Stream* from, Stream* to, int64_t done, int32_t count) {
+  static const unsigned char zeros[COPY_CHUNK] = {};
+  stream_write(to, zeros, static_cast<size_t>(chunk_end(done, count) - done));
+  stream_mark_error(from);
+}
+
+// Copies a long counted copy in pieces: first what `from` holds in its buffer, then
+// from descriptor to descriptor. Gives exactly the bytes, the zeros and the error of
+// the chunks: an input that fails or ends early ends the chunk it was in with zeros.
+// Returns the bytes it dealt with: all of them, or none when it has no piece and the
+// chunks must do it.
+int64_t copy_in_pieces(Stream* from, Stream* to, int32_t count) {
+  unsigned char* piece = piece_buffer();
+  if (piece == nullptr || from->writing || !to->writing || to->memory != nullptr) return 0;
+  size_t buffered = from->end - from->begin;
+  if (buffered > static_cast<size_t>(count)) buffered = static_cast<size_t>(count);
+  stream_write(to, from->buffer + from->begin, buffered);
+  from->begin += buffered;
+  int64_t done = static_cast<int64_t>(buffered);
+  flush_pending(to);
+  while (done < count) {
+    size_t wanted = static_cast<size_t>(count - done) < PIECE_SIZE
+                        ? static_cast<size_t>(count - done)
+                        : PIECE_SIZE;
+    ssize_t got = from->at_end ? 0 : host_read(from->fd, piece, wanted);
+    if (got <= 0) {
+      end_short(from, to, done, count);
+      return count;
+    }
+    from->file_position += got;
+    // A failed write leaves the error on `to`, as a failing flush of its buffer would.
+    if (!write_all(to, piece, static_cast<size_t>(got))) to->error = true;
+    done += got;
   }
+  return count;
+}
+
+// Copies the bytes from `done` up to `count` of a counted copy chunk by chunk: a chunk
+// that cannot be read in full is completed with zeros, and the copy stops there.
+void copy_chunks(Stream* from, Stream* to, int64_t done, int32_t count) {
+  unsigned char buffer[COPY_CHUNK];
   do {
-    int32_t chunk = count > COPY_CHUNK ? COPY_CHUNK : count;
-    count -= chunk;
-    size_t got = stream_read(from, buffer, static_cast<size_t>(chunk));
-    bool short_read = got < static_cast<size_t>(chunk);
-    if (short_read) memset(buffer + got, 0, static_cast<size_t>(chunk) - got);
-    stream_write(to, buffer, static_cast<size_t>(chunk));
+    int64_t end = chunk_end(done, count);
+    size_t chunk = static_cast<size_t>(end - done);
+    done = end;
+    size_t got = stream_read(from, buffer, chunk);
+    bool short_read = got < chunk;
+    if (short_read) memset(buffer + got, 0, chunk - got);
+    stream_write(to, buffer, chunk);
     if (short_read) {
       // The rest would be zeros too, and the library is not replaced after a read
       // error; writing them would only fill the disk (a damaged size can say 2 GiB).
       stream_mark_error(from);
       return;
     }
-  } while (count > 0);
+  } while (done < count);
+}
+
+}  // namespace
+
+void copy_bytes(Stream* from, Stream* to, int32_t count) {
+  if (count < 0) {
+    stream_mark_error(from);
+    return;
+  }
+  int64_t done = count >= LONG_COPY ? copy_in_pieces(from, to, count) : 0;
+  if (done < count || count == 0) copy_chunks(from, to, done, count);
 }
 
 int64_t copy_file(Stream* from, Stream* to) {

@@ -2,8 +2,9 @@
 // between two streams, the copy of the rest of a stream, and the length of the file
 // behind a stream.
 //
-// Member data always moves through one 512-byte buffer, one read and one write of at
-// most 512 bytes at a time, so that no member is ever held in memory whole.
+// Member data moves in chunks of at most 512 bytes, one read and one write at a time;
+// a long counted copy moves in pieces of 1 MiB between the files' descriptors, with
+// exactly the bytes, zeros and errors of the chunks. No member is held in memory whole.
 #pragma once
 
 #include <cstdint>

@@ -157,6 +157,7 @@ bool create_locked(WorkFile& work) {
     interrupt_work_armed = 0;
     return false;
   }
+  stream_write_behind(work.stream);  // flushed before it takes the library's place
   work.lock = stream_try_lock(work.stream);
   // A host that cannot lock at all leaves the run unlocked; only another run's lock
   // makes the file not this run's.

@@ -1,0 +1,28 @@
+// Worker threads over POSIX threads, started with the run's signals held off.
+#include "platform/worker_threads.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/signals.h"
+
+int online_processors() {
+  long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count >= 1 ? static_cast<int>(count) : 1;
+}
+
+bool start_worker(WorkerThread& worker, void* (*run)(void*), void* argument) {
+  // A new thread starts with its creator's signal mask: the run's signals are held off
+  // for it, and the main thread's mask is restored at once.
+  sigset_t held = interrupt_signal_set(), kept;
+  pthread_sigmask(SIG_BLOCK, &held, &kept);
+  worker.started = pthread_create(&worker.thread, nullptr, run, argument) == 0;
+  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+  return worker.started;
+}
+
+void join_worker(WorkerThread& worker) {
+  if (worker.started) pthread_join(worker.thread, nullptr);
+  worker.started = false;
+}
