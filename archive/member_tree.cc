@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/kept_member.h"
+
 namespace {
 
 constexpr uint64_t LOW_BITS = 0x0101010101010101u;
@@ -203,6 +205,7 @@ int rebalance_left(int after_removal, Member** link) {
 void free_member(Member* member) {
   if (member == nullptr) return;
   free(member->source_path);
+  free_kept_member(member->kept);
   free(member);
 }
 

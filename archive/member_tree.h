@@ -7,6 +7,8 @@
 
 #include "common/library_format.h"
 
+struct KeptMember;  // archive/kept_member.h
+
 struct Member {
   Member* left;        // smaller names
   Member* right;       // greater names
@@ -15,6 +17,7 @@ struct Member {
   uint16_t from_file;  // 1 when added from a file during this run
   char* source_path;   // owned copy of the path given to add_member (malloc)
   int32_t old_offset;  // a loaded member's data in the old library
+  KeptMember* kept;    // owned: its bytes from the intake, or null
 };
 
 struct MemberTree {
@@ -54,7 +57,8 @@ int take_predecessor(Member** target, Member** cell, int depth);
 int rebalance_left(int after_removal, Member** link);
 int rebalance_right(int after_removal, Member** link);
 
-// Frees a member that is no longer in the tree, with its source_path. Null is fine.
+// Frees a member that is no longer in the tree, with its source_path and what it kept.
+// Null is fine.
 void free_member(Member* member);
 
 // Removes and frees every member, leaving the tree empty.

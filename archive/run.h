@@ -1,12 +1,14 @@
 // The state of one run of the tool, as one value that the start-up makes and hands to
 // the command: its diagnostics and their count, the member directory, the time that
-// members taken in get, the listing's time text, and the work file of a rewrite.
+// members taken in get, the listing's time text, the work file of a rewrite, and the
+// room for the members kept in memory from the intake.
 // Nothing of a run lives anywhere else, except the work file's host path, which the
 // interrupt clean-up must reach from a signal handler (rewrite/work_file.cc).
 #pragma once
 
 #include <cstdint>
 
+#include "archive/kept_member.h"
 #include "archive/member_tree.h"
 #include "archive/time_text.h"
 #include "common/diagnostics.h"
@@ -37,6 +39,8 @@ struct Run {
   IntakeTime intake;
   ListingTime listing;
   WorkFile work;
+  // The room for the members that the intake keeps in memory until the write-out.
+  MemoryBudget kept_room{KEPT_BYTES_LIMIT};
 
   Run() = default;
   ~Run();  // frees the members that are left

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archive/directory.h"
+#include "archive/intake_measure.h"
 #include "archive/writer.h"
 #include "common/diagnostics.h"
 #include "common/library_format.h"
@@ -17,28 +18,9 @@
 #include "platform/faults.h"
 #include "platform/host_clock.h"
 #include "platform/library_lock.h"
-#include "platform/stream_copy.h"
 #include "rewrite/work_file.h"
 
 namespace {
-
-// A file's member, by its first byte.
-enum class Intake { REFUSED, STORED, COMPILED };
-
-Intake classify(int first_byte) {
-  switch (first_byte) {
-    case 0x11:
-    case 0x13:
-    case 0x15:
-      return Intake::REFUSED;
-    case TYPE_BINARY_FORM_14:
-    case TYPE_BINARY_FORM_16:
-    case TYPE_STORED_COMPILED:
-      return Intake::STORED;
-    default:  // any other byte, the library's own 0xFE included, and no byte at all
-      return Intake::COMPILED;
-  }
-}
 
 // The largest time SOURCE_DATE_EPOCH may give: a member's time is a signed 32-bit
 // number of seconds.
@@ -66,48 +48,60 @@ int32_t intake_time(const Run& run) {
   return run.intake.epoch_given ? run.intake.epoch : host_time();
 }
 
-// Measures and enters one file that has been opened and rewound.
-void enter_file(Run& run, const char* path, Stream* file, int first_byte) {
+// Enters a file that was measured: the classification's refusal, the limit of the
+// format, and add_member, which takes what the measuring kept.
+void enter_measured(Run& run, const char* path, MeasuredFile& measured) {
   int32_t time = intake_time(run);
-  uint16_t type = static_cast<uint16_t>(first_byte < 0 ? 0 : first_byte);
-  int64_t size = 0;
-  switch (classify(first_byte)) {
-    case Intake::REFUSED:
-      report(run.diagnostics, MSG_INVALID_TYPE, path);
-      break;
-    case Intake::STORED:
-      size = file_length(file);
-      break;
-    case Intake::COMPILED:
-      type = 0;
-      size = compile_source(file, nullptr, 0);
-      break;
-  }
-  if (size > MAX_LIBRARY_SIZE) {
+  uint16_t type = static_cast<uint16_t>(measured.first_byte < 0 ? 0 : measured.first_byte);
+  Intake intake = classify(measured.first_byte);
+  if (intake == Intake::REFUSED) report(run.diagnostics, MSG_INVALID_TYPE, path);
+  if (intake == Intake::COMPILED) type = 0;
+  if (measured.size > MAX_LIBRARY_SIZE) {
     report(run.diagnostics, MSG_FILE_TOO_LARGE, path);
     return;
   }
-  add_member(run, path, type, time, static_cast<int32_t>(size), 1, 0);
+  Member* member = add_member(run, path, type, time, static_cast<int32_t>(measured.size), 1, 0);
+  if (member == nullptr) return;
+  member->kept = measured.kept;
+  measured.kept = nullptr;
 }
 
-}  // namespace
-
-void take_in_file(Run& run, const char* path) {
-  Stream* file = stream_open_read(path);
-  if (file == nullptr) {
+// The part of taking in a file that follows its opening, in the order of the
+// arguments: once any diagnostic has been counted, a file is opened (so that each
+// one that cannot be is reported) but neither measured nor entered.
+void enter_opened(Run& run, const char* path, bool opened, MeasuredFile& measured) {
+  if (!opened) {
     report(run.diagnostics, MSG_CANNOT_OPEN, path);
     return;
   }
   if (!run.intake.epoch_read) read_source_date_epoch(run);
-  if (run.diagnostics.error_count == 0) {
-    unsigned char byte;
-    int first_byte = stream_read(file, &byte, 1) == 1 ? byte : -1;
-    stream_seek(file, 0);
-    enter_file(run, path, file, first_byte);
-  }
-  if (stream_error(file)) report(run.diagnostics, MSG_READ_ERROR, path);
-  stream_close(file);
+  if (run.diagnostics.error_count != 0) return;
+  bool read_error = measured.read_error;
+  enter_measured(run, path, measured);
+  if (read_error) report(run.diagnostics, MSG_READ_ERROR, path);
 }
+
+// Takes in one file where it stands: opened, measured and entered.
+void take_in_now(Run& run, const char* path, bool found) {
+  Stream* file = stream_open_found(find_file_to_read(path, found));
+  MeasuredFile measured;
+  if (file != nullptr) {
+    if (!run.intake.epoch_read) read_source_date_epoch(run);
+    if (run.diagnostics.error_count == 0)
+      measured = measure_file(file, seed_of_path(path), run.kept_room);
+  }
+  enter_opened(run, path, file != nullptr, measured);
+  free_kept_member(measured.kept);
+  if (file != nullptr) stream_close(file);
+}
+
+// Takes in one file by its absolute path; `found` when a directory search of this
+// run has just found it (Lookup::AS_LISTED).
+void take_in(Run& run, const char* path, bool found) { take_in_now(run, path, found); }
+
+}  // namespace
+
+void take_in_file(Run& run, const char* path) { take_in(run, path, false); }
 
 namespace {
 
@@ -124,7 +118,7 @@ int take_in_matches(Run& run, const char* dir, const char* pattern, int skip) {
     return -1;
   }
   for (char** name = names; *name != nullptr; ++name) {
-    take_in_file(run, full_path(compose_name(COMPOSE_IN_DIRECTORY, *name, {dir})));
+    take_in(run, full_path(compose_name(COMPOSE_IN_DIRECTORY, *name, {dir})), true);
     free(*name);
   }
   free(names);
@@ -140,10 +134,11 @@ bool has_wildcards(const char* pattern) { return strpbrk(pattern, "*?") != nullp
 // holds no match, and is reported the same way when the directory cannot be read.
 void take_in_unmatched(Run& run, const char* dir, const char* pattern, bool search_failed) {
   const char* path = full_path(compose_name(COMPOSE_IN_DIRECTORY, pattern, {dir}));
-  if (!has_wildcards(pattern))
+  if (!has_wildcards(pattern)) {
     take_in_file(run, path);
-  else if (search_failed)
+  } else if (search_failed) {
     report(run.diagnostics, MSG_CANNOT_OPEN, path);
+  }
 }
 
 }  // namespace

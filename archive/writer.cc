@@ -4,10 +4,12 @@
 #include <cstdlib>
 
 #include "archive/directory.h"
+#include "archive/kept_member.h"
 #include "archive/listing.h"
 #include "common/diagnostics.h"
 #include "common/library_format.h"
 #include "compiler/encoder.h"
+#include "platform/file_marks.h"
 #include "platform/library_lock.h"
 #include "platform/stream_copy.h"
 #include "rewrite/work_file.h"
@@ -26,9 +28,24 @@ void write_header(const Run& run, Stream* work) {
   stream_write(work, header, sizeof header);
 }
 
+// Writes a member that the intake kept, when its file is still the one it was made
+// of; true when that was so. What the file would give now is what it gave then, so
+// there is nothing to open and nothing that could differ from the size recorded.
+bool write_kept(Run& run, Stream* work, Member* member) {
+  KeptMember* kept = member->kept;
+  member->kept = nullptr;
+  bool unchanged = kept != nullptr && file_still_marked(kept->mark);
+  if (unchanged && run.diagnostics.error_count == 0)
+    stream_write(work, kept->bytes.data, kept->bytes.size);
+  free_kept_member(kept);
+  return unchanged;
+}
+
 // Produces a member's data from its file: compiled for a text source, else copied.
+// A member kept from the intake is written from memory while its file is unchanged.
 void write_from_file(Run& run, Stream* work, Member* member) {
   list_member(run, member);
+  if (write_kept(run, work, member)) return;
   Stream* source = stream_open_read(member->source_path);
   if (source == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, member->source_path);

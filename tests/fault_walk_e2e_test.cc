@@ -52,8 +52,10 @@ const Walk WALKS[] = {
 // `d` never asks for the working directory: only the paths of files taken in by `u`
 // are made absolute. Nor does it read a directory, but across file systems, where the
 // directory of the copy is searched for leftovers: its work file is named exactly.
+// `u` never seeks here: it measures a file by reading it, writes the members it took
+// in from memory, and reads the old library's members in the order they lie in it.
 bool makes_calls_of(const Walk& walk, const std::string& kind) {
-  if (walk.command != 'd') return true;
+  if (walk.command != 'd') return kind != "seek";
   return kind != "cwd" && (kind != "list" || walk.other_file_system);
 }
 
