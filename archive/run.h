@@ -1,7 +1,7 @@
 // The state of one run of the tool, as one value that the start-up makes and hands to
 // the command: its diagnostics and their count, the member directory, the time that
 // members taken in get, the listing's time text, the work file of a rewrite, and the
-// room for the members kept in memory from the intake.
+// members kept in memory from the intake with the queue of files being taken in.
 // Nothing of a run lives anywhere else, except the work file's host path, which the
 // interrupt clean-up must reach from a signal handler (rewrite/work_file.cc).
 #pragma once
@@ -33,6 +33,8 @@ struct ListingTime {
   char text[TIME_TEXT_LENGTH + 1] = {};
 };
 
+struct IntakeQueue;  // archive/intake_queue.h
+
 struct Run {
   Diagnostics diagnostics;
   MemberTree members = {nullptr, 0};
@@ -41,6 +43,9 @@ struct Run {
   WorkFile work;
   // The room for the members that the intake keeps in memory until the write-out.
   MemoryBudget kept_room{KEPT_BYTES_LIMIT};
+  // While `u` takes files in on worker threads, the queue the files go through; null
+  // when they are taken in one by one.
+  IntakeQueue* intake_queue = nullptr;
 
   Run() = default;
   ~Run();  // frees the members that are left

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "archive/directory.h"
 #include "archive/intake_measure.h"
+#include "archive/intake_queue.h"
 #include "archive/writer.h"
 #include "common/diagnostics.h"
 #include "common/library_format.h"
@@ -18,6 +20,7 @@
 #include "platform/faults.h"
 #include "platform/host_clock.h"
 #include "platform/library_lock.h"
+#include "platform/worker_threads.h"
 #include "rewrite/work_file.h"
 
 namespace {
@@ -25,6 +28,9 @@ namespace {
 // The largest time SOURCE_DATE_EPOCH may give: a member's time is a signed 32-bit
 // number of seconds.
 constexpr int64_t MAX_EPOCH = 2147483647;
+
+// The most threads VARC_JOBS may ask for.
+constexpr int MAX_JOBS = 256;
 
 // Reads SOURCE_DATE_EPOCH into the run's intake time, once; a value that is not a
 // time is reported.
@@ -46,6 +52,22 @@ void read_source_date_epoch(Run& run) {
 
 int32_t intake_time(const Run& run) {
   return run.intake.epoch_given ? run.intake.epoch : host_time();
+}
+
+// The number of threads that take files in: VARC_JOBS when it is set and not empty,
+// else one per processor online. A value that is not a number from 1 to MAX_JOBS is
+// reported, and the run, which then alters nothing, takes its files in one by one.
+int intake_jobs(Run& run) {
+  const char* text = getenv("VARC_JOBS");
+  if (text == nullptr || *text == '\0') return online_processors();
+  int value = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9' && value <= MAX_JOBS; ++p) value = value * 10 + (*p - '0');
+  if (*p != '\0' || value < 1 || value > MAX_JOBS) {
+    report(run.diagnostics, MSG_INVALID_JOBS, text);
+    return 1;
+  }
+  return value;
 }
 
 // Enters a file that was measured: the classification's refusal, the limit of the
@@ -81,6 +103,22 @@ void enter_opened(Run& run, const char* path, bool opened, MeasuredFile& measure
   if (read_error) report(run.diagnostics, MSG_READ_ERROR, path);
 }
 
+// Takes a job back from the queue and enters its file; false when none was left.
+bool enter_next_job(Run& run, IntakeQueue& queue) {
+  IntakeJob* job = take_next_job(queue);
+  if (job == nullptr) return false;
+  enter_opened(run, job->path, job->opened, job->measured);
+  free_intake_job(job);
+  return true;
+}
+
+// Enters every file handed over to the queue so far, so that what the run reports
+// next comes after them.
+void enter_handed_over(Run& run) {
+  if (run.intake_queue != nullptr)
+    while (enter_next_job(run, *run.intake_queue)) continue;
+}
+
 // Takes in one file where it stands: opened, measured and entered.
 void take_in_now(Run& run, const char* path, bool found) {
   Stream* file = stream_open_found(find_file_to_read(path, found));
@@ -96,8 +134,30 @@ void take_in_now(Run& run, const char* path, bool found) {
 }
 
 // Takes in one file by its absolute path; `found` when a directory search of this
-// run has just found it (Lookup::AS_LISTED).
-void take_in(Run& run, const char* path, bool found) { take_in_now(run, path, found); }
+// run has just found it (Lookup::AS_LISTED). With a queue, the file is looked up now
+// and handed over, and entered in its turn.
+void take_in(Run& run, const char* path, bool found) {
+  IntakeQueue* queue = run.intake_queue;
+  if (queue == nullptr) {
+    take_in_now(run, path, found);
+    return;
+  }
+  while (queue_is_full(*queue)) enter_next_job(run, *queue);
+  IntakeJob* job = new (std::nothrow) IntakeJob;
+  char* copy = job != nullptr ? text_copy(path) : nullptr;
+  if (copy == nullptr) {
+    // No room for one more job: this file waits for those before it.
+    delete job;
+    enter_handed_over(run);
+    take_in_now(run, path, found);
+    return;
+  }
+  job->path = copy;
+  job->found = find_file_to_read(path, found);
+  job->seed = seed_of_path(path);
+  job->measure = run.diagnostics.error_count == 0;
+  hand_over(*queue, job);
+}
 
 }  // namespace
 
@@ -137,6 +197,7 @@ void take_in_unmatched(Run& run, const char* dir, const char* pattern, bool sear
   if (!has_wildcards(pattern)) {
     take_in_file(run, path);
   } else if (search_failed) {
+    enter_handed_over(run);
     report(run.diagnostics, MSG_CANNOT_OPEN, path);
   }
 }
@@ -157,6 +218,19 @@ void expand_argument(Run& run, const char* argument) {
   free(pattern);
 }
 
+void take_in_arguments(Run& run, char** names) {
+  int jobs = intake_jobs(run);
+  IntakeQueue queue;
+  if (jobs > 1) {
+    start_intake_queue(queue, jobs, run.kept_room);
+    run.intake_queue = &queue;
+  }
+  for (char** name = names; *name != nullptr; ++name) expand_argument(run, *name);
+  enter_handed_over(run);
+  run.intake_queue = nullptr;
+  stop_intake_queue(queue);
+}
+
 void update_command(Run& run, const char* library_path, char** names) {
   if (!create_work_file(run.work, run.diagnostics)) return;
   LibraryLock lock;
@@ -171,7 +245,7 @@ void update_command(Run& run, const char* library_path, char** names) {
     // alone.
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
   }
-  for (char** name = names; *name != nullptr; ++name) expand_argument(run, *name);
+  take_in_arguments(run, names);
   test_hook("after-intake");
   finish_rewrite(run, library_path, library_host, library);
 }

@@ -39,3 +39,4 @@ constexpr const char* MSG_FILE_TOO_LARGE = "%s: file too large - %s\n";
 constexpr const char* MSG_LIBRARY_TOO_LARGE = "%s: library too large\n";
 constexpr const char* MSG_INVALID_EPOCH = "%s: invalid SOURCE_DATE_EPOCH - %s\n";
 constexpr const char* MSG_INVALID_DRIVES = "%s: invalid VARC_DRIVES - %s\n";
+constexpr const char* MSG_INVALID_JOBS = "%s: invalid VARC_JOBS - %s\n";

@@ -1,0 +1,140 @@
+// The intake's queue: jobs handed over in order, in batches that whichever thread
+// comes to them first runs, and given back in order.
+#include "archive/intake_queue.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Jobs handed over together: enough that a worker wakes once for many files, few
+// enough that the first files do not wait long for the batch to fill.
+constexpr size_t BATCH_SIZE = 16;
+
+void run_batch(IntakeBatch& batch, MemoryBudget& budget) {
+  for (IntakeJob* job : batch.jobs) run_intake_job(*job, budget);
+  batch.done.store(true, std::memory_order_release);
+}
+
+// Each worker: the oldest batch not started, until the queue stops.
+void* work_on(void* argument) {
+  IntakeQueue& queue = *static_cast<IntakeQueue*>(argument);
+  std::unique_lock<std::mutex> hold(queue.lock);
+  for (;;) {
+    while (queue.waiting.empty() && !queue.stopping) {
+      ++queue.idle;
+      queue.work_waiting.wait(hold);
+      --queue.idle;
+    }
+    if (queue.waiting.empty()) return nullptr;
+    IntakeBatch* batch = queue.waiting.front();
+    queue.waiting.pop_front();
+    batch->started = true;
+    hold.unlock();
+    run_batch(*batch, *queue.budget);
+    hold.lock();
+    if (queue.main_waiting) queue.batch_done.notify_one();
+  }
+}
+
+// A worker more, while there are fewer than the jobs allow and none is idle.
+void add_worker_if_wanted(IntakeQueue& queue) {
+  if (queue.idle > 0 || queue.no_more_workers ||
+      queue.workers.size() + 1 >= static_cast<size_t>(queue.jobs))
+    return;
+  queue.workers.emplace_back();
+  if (!start_worker(queue.workers.back(), work_on, &queue)) {
+    queue.workers.pop_back();
+    queue.no_more_workers = true;  // the main thread does the work
+  }
+}
+
+// Gives the batch being filled to the workers.
+void hand_batch_over(IntakeQueue& queue) {
+  IntakeBatch* batch = queue.filling;
+  queue.filling = nullptr;
+  std::lock_guard<std::mutex> hold(queue.lock);
+  queue.waiting.push_back(batch);
+  add_worker_if_wanted(queue);
+  if (queue.idle > 0) queue.work_waiting.notify_one();
+}
+
+// Waits until `batch` has run; runs it here when no worker has started it.
+void wait_for(IntakeQueue& queue, IntakeBatch& batch) {
+  if (&batch == queue.filling) {
+    queue.filling = nullptr;
+    run_batch(batch, *queue.budget);
+    return;
+  }
+  if (batch.done.load(std::memory_order_acquire)) return;
+  std::unique_lock<std::mutex> hold(queue.lock);
+  if (!batch.started) {
+    // Batches start in the order they were handed over, and every one before it has
+    // been taken back: it is the first waiting one.
+    queue.waiting.pop_front();
+    batch.started = true;
+    hold.unlock();
+    run_batch(batch, *queue.budget);
+    return;
+  }
+  queue.main_waiting = true;
+  while (!batch.done.load(std::memory_order_acquire)) queue.batch_done.wait(hold);
+  queue.main_waiting = false;
+}
+
+}  // namespace
+
+void run_intake_job(IntakeJob& job, MemoryBudget& budget) {
+  Stream* file = stream_open_found(job.found);
+  job.opened = file != nullptr;
+  if (file == nullptr) return;
+  if (job.measure) job.measured = measure_file(file, job.seed, budget);
+  stream_close(file);
+}
+
+void free_intake_job(IntakeJob* job) {
+  if (job == nullptr) return;
+  free_kept_member(job->measured.kept);
+  free(job->path);
+  delete job;
+}
+
+void start_intake_queue(IntakeQueue& queue, int jobs, MemoryBudget& budget) {
+  queue.jobs = jobs;
+  queue.batch_size = BATCH_SIZE;
+  // Two batches for each thread handed over ahead: no worker waits for the main
+  // thread, and what they keep stays bounded by the budget all the same.
+  queue.window = static_cast<size_t>(jobs) * BATCH_SIZE * 2;
+  queue.budget = &budget;
+  queue.workers.reserve(static_cast<size_t>(jobs));
+}
+
+void hand_over(IntakeQueue& queue, IntakeJob* job) {
+  if (queue.filling == nullptr) queue.filling = new IntakeBatch;
+  queue.filling->jobs.push_back(job);
+  job->batch = queue.filling;
+  queue.handed.push_back(job);
+  if (queue.filling->jobs.size() >= queue.batch_size) hand_batch_over(queue);
+}
+
+bool queue_is_full(const IntakeQueue& queue) { return queue.handed.size() >= queue.window; }
+
+IntakeJob* take_next_job(IntakeQueue& queue) {
+  if (queue.handed.empty()) return nullptr;
+  IntakeJob* job = queue.handed.front();
+  queue.handed.pop_front();
+  IntakeBatch* batch = job->batch;
+  wait_for(queue, *batch);
+  job->batch = nullptr;
+  if (++batch->taken_back == batch->jobs.size()) delete batch;
+  return job;
+}
+
+void stop_intake_queue(IntakeQueue& queue) {
+  {
+    std::lock_guard<std::mutex> hold(queue.lock);
+    queue.stopping = true;
+    queue.work_waiting.notify_all();
+  }
+  for (WorkerThread& worker : queue.workers) join_worker(worker);
+  queue.workers.clear();
+}
