@@ -1,10 +1,10 @@
-// The plan: the check's findings entry by entry, then the first sound entry of each
-// name, then the name order, with the room a library has counted as it is filled.
+// The plan: the check's findings entry by entry, then the sound entries in name order,
+// of which the first of each name stays, with the room a library has counted as it is
+// filled. Nothing but the decisions themselves is held for each entry.
 #include "dump/salvage_plan.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "dump/library_check.h"
 #include "dump/text_escapes.h"
@@ -21,14 +21,46 @@ constexpr ProblemCode LAYOUT_PROBLEMS[] = {
     PROBLEM_DATA_OVERLAP,      // each member gets data of its own
 };
 
-// The first problem of each entry that makes its member unsound; empty for none.
-bool unsound_reasons(const DumpInput& input, std::vector<std::string>& reasons) {
-  reasons.assign(input.layout.entries.size(), "");
-  return check_library(input, [&](const Finding& finding) {
-    if (finding.has_entry && !keeps_member(finding.code) && reasons[finding.index].empty())
-      reasons[finding.index] = finding.problem;
+// Each entry's name, and as its reason the first problem that makes its member unsound.
+bool judge_entries(const DumpInput& input, std::vector<SalvageEntry>& entries) {
+  const std::vector<DirEntry>& directory = input.layout.entries;
+  entries.assign(directory.size(), SalvageEntry{});
+  for (size_t index = 0; index < directory.size(); ++index)
+    entries[index].name = reduced_name(directory[index]);
+  bool read = check_library(input, [&](const Finding& finding) {
+    if (finding.has_entry && !keeps_member(finding.code) && entries[finding.index].reason.empty())
+      entries[finding.index].reason = finding.problem;
     return true;
   });
+  for (size_t index = 0; index < directory.size(); ++index) {
+    SalvageEntry& entry = entries[index];
+    if (entry.reason.empty() && entry.name.empty()) {
+      entry.reason = "varc takes the name \"" + printable_text(stored_name(directory[index])) +
+                     "\" for an empty one";
+    }
+  }
+  return read;
+}
+
+// The sound entries in name order, those of one name in directory order; each after
+// the first of its name is dropped.
+void order_by_name(SalvagePlan& plan) {
+  for (size_t index = 0; index < plan.entries.size(); ++index)
+    if (plan.entries[index].reason.empty()) plan.order.push_back(static_cast<uint32_t>(index));
+  // std::string compares its bytes as unsigned values, as the member tree does.
+  std::stable_sort(plan.order.begin(), plan.order.end(), [&](uint32_t a, uint32_t b) {
+    return plan.entries[a].name < plan.entries[b].name;
+  });
+  std::vector<uint32_t> firsts;
+  for (uint32_t index : plan.order) {
+    if (!firsts.empty() && plan.entries[firsts.back()].name == plan.entries[index].name) {
+      plan.entries[index].reason =
+          "the same member name as entry " + std::to_string(firsts.back()) + ", which is kept";
+      continue;
+    }
+    firsts.push_back(index);
+  }
+  plan.order = firsts;
 }
 
 // A library's offsets and sizes are 32 bits: a member is kept only while the new
@@ -39,7 +71,6 @@ void drop_what_does_not_fit(SalvagePlan& plan, const LibraryLayout& layout) {
   for (uint32_t index : plan.order) {
     int64_t size = layout.entries[index].size;
     if (position + size > MAX_LIBRARY_SIZE) {
-      plan.entries[index].kept = false;
       plan.entries[index].reason =
           "the new library would be longer than " + std::to_string(MAX_LIBRARY_SIZE) + " bytes";
       continue;
@@ -62,33 +93,10 @@ bool plan_salvage(const DumpInput& input, SalvagePlan& plan) {
   const LibraryLayout& layout = input.layout;
   plan.has_count = layout.has_count;
   plan.missing_entries = layout.count - layout.entries.size();
-  std::vector<std::string> reasons;
-  if (!unsound_reasons(input, reasons)) return false;
-  std::map<std::string, size_t> first_of_name;
-  for (size_t index = 0; index < layout.entries.size(); ++index) {
-    SalvageEntry entry;
-    entry.name = reduced_name(layout.entries[index]);
-    entry.reason = reasons[index];
-    if (entry.reason.empty() && entry.name.empty()) {
-      entry.reason = "varc takes the name \"" + printable_text(stored_name(layout.entries[index])) +
-                     "\" for an empty one";
-    }
-    auto first = first_of_name.find(entry.name);
-    if (entry.reason.empty() && first != first_of_name.end()) {
-      entry.reason =
-          "the same member name as entry " + std::to_string(first->second) + ", which is kept";
-    }
-    entry.kept = entry.reason.empty();
-    if (entry.kept) {
-      first_of_name.emplace(entry.name, index);
-      plan.order.push_back(static_cast<uint32_t>(index));
-    }
-    plan.entries.push_back(entry);
-  }
-  // std::string compares its bytes as unsigned values, as the member tree does.
-  std::sort(plan.order.begin(), plan.order.end(),
-            [&](uint32_t a, uint32_t b) { return plan.entries[a].name < plan.entries[b].name; });
+  if (!judge_entries(input, plan.entries)) return false;
+  order_by_name(plan);
   drop_what_does_not_fit(plan, layout);
+  for (uint32_t index : plan.order) plan.entries[index].kept = true;
   return true;
 }
 
