@@ -66,7 +66,7 @@ TEST(LibraryText, TheSameWhateverTheLibrarysName) {
   ScratchDirectory dir;
   build_keyword_index();
   std::string bytes = sound_library({{"a.prg", compiled("PRINT 1\n"), 0, 0}});
-  EXPECT_EQ(text_of(bytes, "app.ilf"), text_of(bytes, "/tmp/x/1234_app.ilf"));
+  EXPECT_EQ(text_of(bytes, "app.ilf"), text_of(bytes, "blobs/1234_app.ilf"));
 }
 
 // Every file gives a text: one that is no library is shown whole as its bytes.

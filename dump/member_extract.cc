@@ -23,7 +23,7 @@ std::string reason_of(int error) { return strerror(error == NAMES_NO_FILE ? ENOE
 // How one member went.
 enum Outcome { WRITTEN, NOT_WRITTEN, STOP };
 
-// The run of one extraction: what it reads, where it writes, what it has done.
+// The run of one extraction: what it reads, what it was asked, where it reports.
 struct Extraction {
   const DumpInput& input;
   const ExtractRequest& request;

@@ -207,7 +207,7 @@ void check_textconv(const std::string& bytes, const DumpInput& input) {
   DumpOutput text;
   check(print_library_text(input, text) == 0 && text.err.text.empty(), "textconv failed");
   check(!text.out.text.empty() && text.out.text.back() == '\n', "textconv's text is not lines");
-  MemoryInput renamed(bytes, "/tmp/other/name.ilf");
+  MemoryInput renamed(bytes, "other/name.ilf");
   DumpOutput again;
   print_library_text(renamed.input(), again);
   check(again.out.text == text.out.text, "textconv's text depends on the library's name");
