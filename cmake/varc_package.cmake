@@ -26,7 +26,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "."
   "varcdump, its companion, lists a library's directory entry by entry, checks"
   "everything a reader of the library relies on, and shows the tokens of"
-  "compiled members or prints them as source text, also as JSON for scripts.")
+  "compiled members or prints them as source text, also as JSON for scripts."
+  "It extracts every member into a directory (compiled members as source text"
+  "if asked), salvages the sound members of a damaged library into a new one,"
+  "and prints a stable text of a whole library for diff tools.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_GENERATOR DEB)

@@ -1,11 +1,12 @@
-// The reader of compiled members. Every byte is taken through one bounds-checked
-// cursor, so a truncated or malformed member ends the walk with a problem instead
-// of a read past its end.
+// The reader of compiled members held whole in memory. Every byte is taken through
+// one bounds-checked cursor, so a truncated or malformed member ends the walk with a
+// problem instead of a read past its end; what each token carries is token_values.h.
 #include "compiler/decoder.h"
 
 #include <cstring>
 
 #include "compiler/token_codes.h"
+#include "compiler/token_values.h"
 
 namespace {
 
@@ -14,71 +15,13 @@ struct MemberCursor {
   size_t size;
   size_t at;
   uint8_t key;
-  bool ran_out = false;  // a value went past the member's end
+
+  Take take_byte(uint8_t& byte) {
+    if (at >= size) return Take::RAN_OUT;
+    byte = unscramble_byte(data[at++], key);
+    return Take::OK;
+  }
 };
-
-bool take_byte(MemberCursor& cursor, uint8_t& byte) {
-  if (cursor.at >= cursor.size) {
-    cursor.ran_out = true;
-    return false;
-  }
-  byte = unscramble_byte(cursor.data[cursor.at++], cursor.key);
-  return true;
-}
-
-// A NUL-terminated text of at most `max_length` characters, at least one when
-// `nonempty`.
-bool take_text(MemberCursor& cursor, size_t max_length, bool nonempty, std::string& text) {
-  text.clear();
-  uint8_t byte;
-  for (;;) {
-    if (!take_byte(cursor, byte)) return false;
-    if (byte == 0) break;
-    if (text.size() == max_length) return false;
-    text.push_back(static_cast<char>(byte));
-  }
-  return !nonempty || !text.empty();
-}
-
-bool take_little_endian(MemberCursor& cursor, int bytes, uint64_t& value) {
-  value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    uint8_t byte;
-    if (!take_byte(cursor, byte)) return false;
-    value |= static_cast<uint64_t>(byte) << (8 * i);
-  }
-  return true;
-}
-
-bool take_name(MemberCursor& cursor, DecodedToken& token) {
-  if (!take_byte(cursor, token.qualified) || token.qualified > 1) return false;
-  if (!take_text(cursor, NAME_MAX_LENGTH, true, token.name)) return false;
-  return token.qualified == 0 || take_text(cursor, NAME_MAX_LENGTH, true, token.qualifier);
-}
-
-// The values after the code of `token`. False when they are incomplete or out of
-// their limits.
-bool take_values(MemberCursor& cursor, DecodedToken& token) {
-  uint64_t value;
-  switch (token.code) {
-    case TOKEN_STRING:
-      return take_text(cursor, TEXT_MAX_LENGTH, false, token.text);
-    case TOKEN_FUNCTION:
-      return take_byte(cursor, token.function);
-    case TOKEN_NAME:
-      return take_name(cursor, token);
-    case TOKEN_REAL:
-      if (!take_little_endian(cursor, 8, value)) return false;
-      memcpy(&token.real, &value, sizeof token.real);
-      return true;
-    case TOKEN_INTEGER:
-      if (!take_little_endian(cursor, 2, value)) return false;
-      token.integer = static_cast<int16_t>(static_cast<uint16_t>(value));
-      return true;
-    default:
-      return true;
-  }
-}
 
 constexpr const char* NOT_COMPILED = "not a compiled member";
 
@@ -92,7 +35,7 @@ bool fail(DecodeFault& fault, const char* what, size_t offset) {
 bool check_end(const MemberCursor& cursor, size_t offset, DecodeFault& fault) {
   MemberCursor rest = cursor;
   uint8_t byte;
-  if (!take_byte(rest, byte)) return fail(fault, "truncated end marker", offset);
+  if (rest.take_byte(byte) != Take::OK) return fail(fault, "truncated end marker", offset);
   if (byte != 0) return fail(fault, "end marker without its 0", offset);
   if (rest.at != rest.size) return fail(fault, "bytes after the end marker", rest.at);
   return true;
@@ -111,11 +54,14 @@ bool decode_member(const unsigned char* data, size_t size, std::vector<DecodedTo
   for (;;) {
     DecodedToken token;
     token.offset = cursor.at;
-    if (!take_byte(cursor, token.code)) return fail(fault, "missing end marker", token.offset);
+    if (cursor.take_byte(token.code) != Take::OK)
+      return fail(fault, "missing end marker", token.offset);
     if (token.code == TOKEN_END) return check_end(cursor, token.offset, fault);
     if (token.code == 0) return fail(fault, "code 0", token.offset);
-    if (!take_values(cursor, token)) {
-      return fail(fault, cursor.ran_out ? "truncated token" : "malformed token", token.offset);
+    Take taken = take_token_values(cursor, token);
+    if (taken != Take::OK) {
+      return fail(fault, taken == Take::RAN_OUT ? "truncated token" : "malformed token",
+                  token.offset);
     }
     tokens.push_back(token);
   }

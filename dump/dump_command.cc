@@ -10,35 +10,53 @@
 
 #include "dump/directory_listing.h"
 #include "dump/library_check.h"
+#include "dump/library_salvage.h"
+#include "dump/library_text.h"
+#include "dump/member_extract.h"
+#include "dump/salvage_writer.h"
 #include "dump/source_listing.h"
 #include "dump/token_listing.h"
 #include "platform/dos_drives.h"
+#include "platform/signals.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "Usage: varcdump [OPTION]... LIBRARY [MEMBER]...\n"
+    "  or:  varcdump --extract DIR [--source] [--force] LIBRARY [MEMBER]...\n"
+    "  or:  varcdump --salvage NEW LIBRARY\n"
+    "  or:  varcdump --textconv LIBRARY\n"
     "Shows what a varc program library holds: its directory (the default), whether the\n"
-    "whole file is sound, or the tokens and the source text of compiled members.\n"
+    "whole file is sound, or the tokens and the source text of compiled members; gets\n"
+    "its members out, rescues the sound ones of a damaged library, or shows it as text\n"
+    "for diff tools.\n"
     "\n"
-    "  -c, --check     check the whole library and report every problem\n"
-    "      --verify    the same as --check\n"
-    "  -t, --tokens    list the tokens of each compiled MEMBER, or of every\n"
-    "                  compiled member when none is named\n"
-    "  -s, --source    print each compiled MEMBER (or every one) as source text\n"
-    "                  that compiles to exactly the same tokens\n"
-    "  -j, --json      write the directory, the problems or the tokens as JSON\n"
-    "  -h, --help      show this help and exit\n"
-    "  -V, --version   show the version and exit\n"
+    "  -c, --check        check the whole library and report every problem\n"
+    "      --verify       the same as --check\n"
+    "  -t, --tokens       list the tokens of each compiled MEMBER, or of every\n"
+    "                     compiled member when none is named\n"
+    "  -s, --source       print each compiled MEMBER (or every one) as source text\n"
+    "                     that compiles to exactly the same tokens\n"
+    "  -x, --extract=DIR  write each MEMBER (or every one) into the directory DIR as\n"
+    "                     a file of its name, as varc x writes it; with --source,\n"
+    "                     compiled members as their source text\n"
+    "      --force        let --extract overwrite files that are there\n"
+    "      --salvage=NEW  write the sound members into NEW, a new library\n"
+    "      --textconv     show the whole library as text, for diff tools\n"
+    "  -j, --json         write the directory, the problems or the tokens as JSON\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
     "\n"
-    "LIBRARY gets the extension .ilf when its last component has no '.'; '-' reads\n"
-    "the library from the standard input. MEMBER names are reduced to member names\n"
-    "as varc reduces them; without --tokens or --source they narrow the directory to\n"
-    "their entries. Times are shown in UTC and by the TZ rule of varc t.\n"
+    "LIBRARY and NEW get the extension .ilf when their last component has no '.';\n"
+    "'-' reads the library from the standard input. MEMBER names are reduced to\n"
+    "member names as varc reduces them; without a mode they narrow the directory to\n"
+    "their entries. Times are shown in UTC and by the TZ rule of varc t. Existing\n"
+    "files are never overwritten, except by --extract --force.\n"
     "\n"
     "Exit status: 0 when all is well; 1 when the library or a member has a problem,\n"
-    "a member cannot be printed as source without loss, or the library cannot be\n"
-    "read or the output written; 2 for a wrong command line.\n";
+    "a member cannot be printed as source without loss or was not extracted, a\n"
+    "salvage dropped something, or the library cannot be read or the output written;\n"
+    "2 for a wrong command line.\n";
 
 // The long options get values of their own, outside the letters, so that a misused
 // long option ("--check=yes") is told from a misused letter in what getopt leaves in
@@ -48,6 +66,10 @@ enum LongOption {
   OPTION_VERIFY,
   OPTION_TOKENS,
   OPTION_SOURCE,
+  OPTION_EXTRACT,
+  OPTION_FORCE,
+  OPTION_SALVAGE,
+  OPTION_TEXTCONV,
   OPTION_JSON,
   OPTION_HELP,
   OPTION_VERSION,
@@ -58,6 +80,10 @@ constexpr option LONG_OPTIONS[] = {
     {"verify", no_argument, nullptr, OPTION_VERIFY},
     {"tokens", no_argument, nullptr, OPTION_TOKENS},
     {"source", no_argument, nullptr, OPTION_SOURCE},
+    {"extract", required_argument, nullptr, OPTION_EXTRACT},
+    {"force", no_argument, nullptr, OPTION_FORCE},
+    {"salvage", required_argument, nullptr, OPTION_SALVAGE},
+    {"textconv", no_argument, nullptr, OPTION_TEXTCONV},
     {"json", no_argument, nullptr, OPTION_JSON},
     {"help", no_argument, nullptr, OPTION_HELP},
     {"version", no_argument, nullptr, OPTION_VERSION},
@@ -87,63 +113,149 @@ int unknown(DumpOutput& output, char** argv) {
   return misuse(output, "unknown option '" + unknown_option(argv) + "'");
 }
 
-// A mode option; a second, different one is misuse (reported by the caller).
-bool set_mode(DumpRequest& request, DumpMode mode, bool& mode_given) {
-  bool conflict = mode_given && request.mode != mode;
+// An option that needs an argument and had none: as the user wrote it.
+int missing_argument(DumpOutput& output, char** argv) {
+  std::string option = optopt == 'x' ? "-x" : argv[optind - 1];
+  const char* what = optopt == OPTION_SALVAGE ? "the new library" : "a directory";
+  return misuse(output, "option '" + option + "' needs " + what);
+}
+
+// The choices of one command line as they are parsed.
+struct OptionScan {
+  bool mode_given = false;
+  bool modes_agree = true;
+  bool source_given = false;
+};
+
+// A mode option; a second, different one is misuse (reported at the end).
+void set_mode(DumpRequest& request, DumpMode mode, OptionScan& scan) {
+  if (scan.mode_given && request.mode != mode) scan.modes_agree = false;
   request.mode = mode;
-  mode_given = true;
-  return !conflict;
+  scan.mode_given = true;
+}
+
+// --source is a mode of its own, or the form in which --extract writes.
+void settle_source(DumpRequest& request, OptionScan& scan) {
+  if (!scan.source_given) return;
+  if (scan.mode_given && request.mode == MODE_EXTRACT) {
+    request.as_source = true;
+    return;
+  }
+  set_mode(request, MODE_SOURCE, scan);
+}
+
+// One option; -1 to go on, else the status of a run that ends here.
+int take_option(int option, char** argv, DumpRequest& request, OptionScan& scan,
+                DumpOutput& output) {
+  switch (option) {
+    case 'c':
+    case OPTION_CHECK:
+    case OPTION_VERIFY:
+      set_mode(request, MODE_VERIFY, scan);
+      return -1;
+    case 't':
+    case OPTION_TOKENS:
+      set_mode(request, MODE_TOKENS, scan);
+      return -1;
+    case 's':
+    case OPTION_SOURCE:
+      scan.source_given = true;
+      return -1;
+    case 'x':
+    case OPTION_EXTRACT:
+      set_mode(request, MODE_EXTRACT, scan);
+      request.target = optarg;
+      return -1;
+    case OPTION_SALVAGE:
+      set_mode(request, MODE_SALVAGE, scan);
+      request.target = optarg;
+      return -1;
+    case OPTION_TEXTCONV:
+      set_mode(request, MODE_TEXTCONV, scan);
+      return -1;
+    case OPTION_FORCE:
+      request.force = true;
+      return -1;
+    case 'j':
+    case OPTION_JSON:
+      request.json = true;
+      return -1;
+    case 'h':
+    case OPTION_HELP:
+      put_text(output.out, USAGE);
+      return 0;
+    case 'V':
+    case OPTION_VERSION:
+      put_text(output.out, "varcdump " VARC_VERSION "\n");
+      return 0;
+    case ':':
+      return missing_argument(output, argv);
+    default:
+      return unknown(output, argv);
+  }
 }
 
 // The options, up to the first operand or "--"; -1 to go on, else the status.
 int parse_options(int argc, char** argv, DumpRequest& request, DumpOutput& output) {
-  bool mode_given = false;
-  bool modes_agree = true;
+  OptionScan scan;
   optind = 0;  // a fresh scan, also when called more than once
   opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, "ctsjhV", LONG_OPTIONS, nullptr)) != -1;) {
-    switch (option) {
-      case 'c':
-      case OPTION_CHECK:
-      case OPTION_VERIFY:
-        modes_agree &= set_mode(request, MODE_VERIFY, mode_given);
-        break;
-      case 't':
-      case OPTION_TOKENS:
-        modes_agree &= set_mode(request, MODE_TOKENS, mode_given);
-        break;
-      case 's':
-      case OPTION_SOURCE:
-        modes_agree &= set_mode(request, MODE_SOURCE, mode_given);
-        break;
-      case 'j':
-      case OPTION_JSON:
-        request.json = true;
-        break;
-      case 'h':
-      case OPTION_HELP:
-        put_text(output.out, USAGE);
-        return 0;
-      case 'V':
-      case OPTION_VERSION:
-        put_text(output.out, "varcdump " VARC_VERSION "\n");
-        return 0;
-      default:
-        return unknown(output, argv);
-    }
+  for (int option; (option = getopt_long(argc, argv, ":ctsx:jhV", LONG_OPTIONS, nullptr)) != -1;) {
+    int status = take_option(option, argv, request, scan, output);
+    if (status >= 0) return status;
   }
-  if (!modes_agree) return misuse(output, "choose one of --check, --tokens and --source");
+  settle_source(request, scan);
+  if (!scan.modes_agree) {
+    return misuse(output,
+                  "choose one of --check, --tokens, --source, --extract, --salvage and --textconv");
+  }
   return -1;
 }
 
-// What the operands must be for the mode; -1 when they fit.
+// The name of the mode's option, for the diagnostics of misuse.
+const char* mode_option(DumpMode mode) {
+  switch (mode) {
+    case MODE_VERIFY:
+      return "--check";
+    case MODE_TOKENS:
+      return "--tokens";
+    case MODE_SOURCE:
+      return "--source";
+    case MODE_EXTRACT:
+      return "--extract";
+    case MODE_SALVAGE:
+      return "--salvage";
+    case MODE_TEXTCONV:
+      return "--textconv";
+    default:
+      return "the directory";
+  }
+}
+
+// What the operands and the options must be for the mode; -1 when they fit.
 int check_operands(const DumpRequest& request, int operands, DumpOutput& output) {
+  std::string option = mode_option(request.mode);
   if (operands == 0) return misuse(output, "missing library operand");
   if (request.mode == MODE_VERIFY && operands > 1) {
     return misuse(output, "--check takes no member names: it checks the whole library");
   }
-  if (request.json && request.mode == MODE_SOURCE) {
-    return misuse(output, "--json does not go with --source");
+  if (request.mode == MODE_SALVAGE && operands > 1) {
+    return misuse(output, "--salvage takes no member names: it salvages the whole library");
+  }
+  if (request.mode == MODE_TEXTCONV && operands > 1) {
+    return misuse(output, "--textconv takes no member names: it shows the whole library");
+  }
+  bool json_modes =
+      request.mode == MODE_DIRECTORY || request.mode == MODE_VERIFY || request.mode == MODE_TOKENS;
+  if (request.json && !json_modes) return misuse(output, "--json does not go with " + option);
+  if (request.force && request.mode != MODE_EXTRACT) {
+    return misuse(output, "--force goes only with --extract");
+  }
+  if ((request.mode == MODE_EXTRACT || request.mode == MODE_SALVAGE) && request.target.empty()) {
+    return misuse(output, option + " needs a name that is not empty");
+  }
+  if (request.mode == MODE_SALVAGE && request.target == "-") {
+    return misuse(output, "--salvage writes a new library file: NEW cannot be '-'");
   }
   return -1;
 }
@@ -158,6 +270,7 @@ int parse_command_line(int argc, char** argv, DumpRequest& request, DumpOutput& 
   request.standard_input = strcmp(argv[optind], "-") == 0;
   request.library = request.standard_input ? "-" : library_path_of(argv[optind]);
   request.members.assign(argv + optind + 1, argv + argc);
+  if (request.mode == MODE_SALVAGE) request.target = library_path_of(request.target.c_str());
   return -1;
 }
 
@@ -169,6 +282,16 @@ int run_request(const DumpRequest& request, const DumpInput& input, DumpOutput& 
       return list_tokens(input, request.members, request.json, output);
     case MODE_SOURCE:
       return print_sources(input, request.members, output);
+    case MODE_EXTRACT:
+      return extract_members(input,
+                             {request.target, request.members, request.as_source, request.force,
+                              request.library, request.standard_input},
+                             output);
+    case MODE_SALVAGE:
+      return salvage_library(input, {request.target, request.library, request.standard_input},
+                             output);
+    case MODE_TEXTCONV:
+      return print_library_text(input, output);
     default:
       return list_directory(input, request.members, request.json, output);
   }
@@ -178,6 +301,13 @@ int run_varcdump(int argc, char** argv, DumpOutput& output) {
   DumpRequest request;
   int status = parse_command_line(argc, argv, request, output);
   if (status >= 0) return status;
+  if (request.mode == MODE_EXTRACT || request.mode == MODE_SALVAGE) {
+    // A file-size limit or a reader that went away must end in a diagnostic, not in a
+    // signal that leaves a file half written; an interrupt of a salvage removes its
+    // work file.
+    ignore_quiet_signals();
+    if (request.mode == MODE_SALVAGE) set_interrupt_callback(salvage_interrupted);
+  }
   // The drives that varc maps, so that a library is found where varc finds it.
   bool drives_valid = true;
   for (const std::string& entry : map_drives(getenv("VARC_DRIVES"))) {

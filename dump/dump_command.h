@@ -1,6 +1,7 @@
 // varcdump's command line: `varcdump [OPTION]... LIBRARY [MEMBER]...` with GNU-style
-// options, and the run of one request on one library. Only the top level (main)
-// decides what the process does with the output and the status.
+// options (--extract DIR and --salvage NEW name where a mode writes), and the run of
+// one request on one library. Only the top level (main) decides what the process does
+// with the output and the status.
 #pragma once
 
 #include <string>
@@ -8,7 +9,15 @@
 
 #include "dump/dump_input.h"
 
-enum DumpMode { MODE_DIRECTORY, MODE_VERIFY, MODE_TOKENS, MODE_SOURCE };
+enum DumpMode {
+  MODE_DIRECTORY,
+  MODE_VERIFY,
+  MODE_TOKENS,
+  MODE_SOURCE,
+  MODE_EXTRACT,
+  MODE_SALVAGE,
+  MODE_TEXTCONV,
+};
 
 struct DumpRequest {
   DumpMode mode = MODE_DIRECTORY;
@@ -16,6 +25,9 @@ struct DumpRequest {
   bool standard_input = false;  // the library operand was "-"
   std::string library;          // the path as opened: the argument, with ".ilf" when it lacks one
   std::vector<std::string> members;
+  std::string target;  // --extract's DIR as given, or --salvage's NEW with ".ilf" if it lacks one
+  bool as_source = false;  // --source with --extract
+  bool force = false;      // --force
 };
 
 // The exit status of a command line that varcdump cannot act on.

@@ -25,6 +25,8 @@ Parsed parse(std::vector<std::string> args) {
 }
 
 const char* const HINT = "Try 'varcdump --help' for more information.\n";
+const char* const MODES =
+    "choose one of --check, --tokens, --source, --extract, --salvage and --textconv";
 
 TEST(DumpCommandLine, Requests) {
   struct {
@@ -61,6 +63,38 @@ TEST(DumpCommandLine, Requests) {
   }
 }
 
+// The modes that write somewhere take where as the argument of their option; --source
+// goes with --extract as the form of what it writes, before or after it.
+TEST(DumpCommandLine, ModesThatWrite) {
+  struct {
+    std::vector<std::string> args;
+    DumpMode mode;
+    const char* target;
+    bool as_source, force;
+    std::vector<std::string> members;
+  } const cases[] = {
+      {{"--extract", "out", "app"}, MODE_EXTRACT, "out", false, false, {}},
+      {{"-x", "out", "app", "a.prg"}, MODE_EXTRACT, "out", false, false, {"a.prg"}},
+      {{"-xout", "--source", "app"}, MODE_EXTRACT, "out", true, false, {}},
+      {{"-s", "--extract=D:\\SRC", "app"}, MODE_EXTRACT, "D:\\SRC", true, false, {}},
+      {{"-sx", "out", "--force", "app"}, MODE_EXTRACT, "out", true, true, {}},
+      {{"--ext", "out", "app", "--force"}, MODE_EXTRACT, "out", false, true, {}},
+      {{"--salvage", "fixed", "app"}, MODE_SALVAGE, "fixed.ilf", false, false, {}},
+      {{"--salvage=dir.x/fixed.lib", "app"}, MODE_SALVAGE, "dir.x/fixed.lib", false, false, {}},
+      {{"--textconv", "app"}, MODE_TEXTCONV, "", false, false, {}},
+  };
+  for (const auto& c : cases) {
+    Parsed parsed = parse(c.args);
+    EXPECT_EQ(-1, parsed.status) << parsed.output.err.text;
+    EXPECT_EQ(c.mode, parsed.request.mode) << c.args[0];
+    EXPECT_EQ(c.target, parsed.request.target) << c.args[0];
+    EXPECT_EQ(c.as_source, parsed.request.as_source) << c.args[0];
+    EXPECT_EQ(c.force, parsed.request.force) << c.args[0];
+    EXPECT_EQ("app.ilf", parsed.request.library) << c.args[0];
+    EXPECT_EQ(c.members, parsed.request.members) << c.args[0];
+  }
+}
+
 // "-" is the standard input wherever it stands as the library, also after "--"; a
 // file of that name is "./-".
 TEST(DumpCommandLine, StandardInput) {
@@ -88,15 +122,34 @@ TEST(DumpCommandLine, Misuse) {
       {{}, "missing library operand"},
       {{"-j"}, "missing library operand"},
       {{"--bogus", "app"}, "unknown option '--bogus'"},
-      {{"-x", "app"}, "unknown option '-x'"},
-      {{"-tx", "app"}, "unknown option '-x'"},
+      {{"-q", "app"}, "unknown option '-q'"},
+      {{"-tq", "app"}, "unknown option '-q'"},
       {{"--verify=yes", "app"}, "unknown option '--verify=yes'"},
       {{"--ver", "app"}, "unknown option '--ver'"},  // --verify or --version
       {{"-v", "app"}, "unknown option '-v' (-c checks the library, -V shows the version)"},
       {{"-jv", "app"}, "unknown option '-v' (-c checks the library, -V shows the version)"},
-      {{"-c", "-t", "app", "a"}, "choose one of --check, --tokens and --source"},
-      {{"--verify", "-s", "app"}, "choose one of --check, --tokens and --source"},
-      {{"--tokens", "--source", "app", "a"}, "choose one of --check, --tokens and --source"},
+      {{"-c", "-t", "app", "a"}, MODES},
+      {{"--verify", "-s", "app"}, MODES},
+      {{"--tokens", "--source", "app", "a"}, MODES},
+      {{"-s", "--textconv", "app"}, MODES},
+      {{"-x", "out", "--salvage", "new", "app"}, MODES},
+      {{"--salvage", "new", "-c", "app"}, MODES},
+      {{"-x"}, "option '-x' needs a directory"},
+      {{"app", "--extract"}, "option '--extract' needs a directory"},
+      {{"--salvage"}, "option '--salvage' needs the new library"},
+      {{"--extract=", "app"}, "--extract needs a name that is not empty"},
+      {{"--salvage", "", "app"}, "--salvage needs a name that is not empty"},
+      {{"--salvage", "-", "app"}, "--salvage writes a new library file: NEW cannot be '-'"},
+      {{"--salvage=new", "app", "a.prg"},
+       "--salvage takes no member names: it salvages the whole library"},
+      {{"--textconv", "app", "a.prg"},
+       "--textconv takes no member names: it shows the whole library"},
+      {{"-x", "out"}, "missing library operand"},
+      {{"--force", "app"}, "--force goes only with --extract"},
+      {{"-s", "--force", "app"}, "--force goes only with --extract"},
+      {{"-j", "-x", "out", "app"}, "--json does not go with --extract"},
+      {{"-j", "--salvage=new", "app"}, "--json does not go with --salvage"},
+      {{"--textconv", "-j", "app"}, "--json does not go with --textconv"},
       {{"-c", "app", "a.prg"}, "--check takes no member names: it checks the whole library"},
       {{"-s", "-j", "app", "a.prg"}, "--json does not go with --source"},
   };
@@ -114,8 +167,9 @@ TEST(DumpCommandLine, HelpAndVersion) {
     EXPECT_EQ(0, parsed.status);
     const std::string& usage = parsed.output.out.text;
     EXPECT_EQ(0u, usage.find("Usage: varcdump [OPTION]... LIBRARY [MEMBER]...\n"));
-    for (const char* option : {"-c, --check", "--verify", "-t, --tokens", "-s, --source",
-                               "-j, --json", "-V, --version", "'-'"}) {
+    for (const char* option :
+         {"-c, --check", "--verify", "-t, --tokens", "-s, --source", "-x, --extract=DIR", "--force",
+          "--salvage=NEW", "--textconv", "-j, --json", "-V, --version", "'-'"}) {
       EXPECT_NE(std::string::npos, usage.find(option)) << option;
     }
     EXPECT_EQ(std::string::npos, usage.find("-v,"));

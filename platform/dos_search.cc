@@ -22,16 +22,20 @@ namespace {
 
 constexpr unsigned FILTERED_BITS = ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY;
 
-// The search-state block, and the part of a search's state that its 21 bytes have no
-// room for on the host: the directory being searched and its listing, and, for a
-// pattern without wildcards, its fields in upper case.
-SearchBlock block;
-std::string search_directory;
-std::shared_ptr<DirListing> search_listing;
-bool search_literal = false;
-char literal_fields[DOS_FIELDS_SIZE];
-bool details_wanted = true;  // the found entry's attribute bits and size
-int search_failure = 0;      // why the last search could not read its directory
+// The one search of the program, as DOS keeps it: the search-state block, and the part
+// of a search's state that its 21 bytes have no room for on the host.
+struct SearchState {
+  SearchBlock block;
+  std::string directory;                 // the host directory being searched
+  std::shared_ptr<DirListing> listing;   // and its listing
+  bool literal = false;                  // the pattern has no wildcards
+  char literal_fields[DOS_FIELDS_SIZE];  // then its fields, in upper case
+  bool details_wanted = true;            // the found entry's attribute bits and size
+  int failure = 0;                       // why the last search could not read its directory
+};
+
+SearchState search;
+SearchBlock& block = search.block;
 
 bool is_dot_entry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -56,7 +60,7 @@ uint32_t get_le32(const uint8_t* in) {
 // The attribute bits and size DOS would show for the host entry `name`. An entry
 // whose status cannot be read (a dangling link) counts as a plain file.
 unsigned entry_attributes(const char* name, uint32_t& size) {
-  std::string path = search_directory == "/" ? "/" : search_directory + "/";
+  std::string path = search.directory == "/" ? "/" : search.directory + "/";
   path += name;
   unsigned attributes = name[0] == '.' && !is_dot_entry(name) ? ATTRIBUTE_HIDDEN : 0;
   size = 0;
@@ -78,7 +82,7 @@ bool take_if_matching(const char* host_name, const char* dos_name) {
   if (!fields_match(block.pattern, fields)) return false;
   uint32_t size = 0;
   unsigned attributes = 0;
-  if (details_wanted || (FILTERED_BITS & ~block.search_attributes) != 0)
+  if (search.details_wanted || (FILTERED_BITS & ~block.search_attributes) != 0)
     attributes = entry_attributes(host_name, size);
   if ((attributes & FILTERED_BITS & ~block.search_attributes) != 0) return false;
   block.attribute = static_cast<uint8_t>(attributes);
@@ -90,16 +94,16 @@ bool take_if_matching(const char* host_name, const char* dos_name) {
 bool is_alike(const ListedEntry& entry) {
   char fields[DOS_FIELDS_SIZE];
   dos_fields_of(entry.dos_name, false, fields);
-  return fields_match(literal_fields, fields);
+  return fields_match(search.literal_fields, fields);
 }
 
 // The first entry at or after `at` that can match: any entry for a pattern with
 // wildcards; for one without, the next entry on the chain of names alike to it, so
 // that a literal name costs no walk over the directory. Past the last: the size.
 size_t next_candidate(const DirListing& listing, size_t at) {
-  if (!search_literal) return at;
+  if (!search.literal) return at;
   if (at < listing.entries.size() && is_alike(listing.entries[at])) return at;
-  for (size_t i = first_alike(listing, literal_fields); i != NO_ENTRY;
+  for (size_t i = first_alike(listing, search.literal_fields); i != NO_ENTRY;
        i = listing.entries[i].next_alike)
     if (i >= at) return i;
   return listing.entries.size();
@@ -107,7 +111,7 @@ size_t next_candidate(const DirListing& listing, size_t at) {
 
 // Where the search goes on after the entry at `at`.
 size_t candidate_after(const DirListing& listing, size_t at) {
-  if (!search_literal) return at + 1;
+  if (!search.literal) return at + 1;
   size_t next = listing.entries[at].next_alike;
   return next != NO_ENTRY ? next : listing.entries.size();
 }
@@ -115,8 +119,8 @@ size_t candidate_after(const DirListing& listing, size_t at) {
 // Walks on from the block's position to the next admitted match. Outside the root,
 // DOS shows "." and ".." first, in place of the host's own entries.
 const SearchBlock* search_on() {
-  if (search_listing == nullptr) return nullptr;
-  const DirListing& listing = *search_listing;
+  if (search.listing == nullptr) return nullptr;
+  const DirListing& listing = *search.listing;
   size_t dots = listing.is_root ? 0 : 2;
   for (size_t at = get_le32(block.next_entry); at < dots + listing.entries.size();
        at = get_le32(block.next_entry)) {
@@ -132,37 +136,37 @@ const SearchBlock* search_on() {
     const ListedEntry& entry = listing.entries[index];
     if (entry.present && take_if_matching(entry.name.c_str(), entry.dos_name)) return &block;
   }
-  search_listing.reset();
+  search.listing.reset();
   return nullptr;
 }
 
 // Notes whether the pattern in the block has wildcards, and its upper-case fields.
 void note_literal_pattern() {
-  search_literal = true;
+  search.literal = true;
   for (int i = 0; i < DOS_FIELDS_SIZE; ++i) {
-    if (block.pattern[i] == '?') search_literal = false;
-    literal_fields[i] = static_cast<char>(char_upper(char_of(block.pattern[i])));
+    if (block.pattern[i] == '?') search.literal = false;
+    search.literal_fields[i] = static_cast<char>(char_upper(char_of(block.pattern[i])));
   }
 }
 
 // Starts a search: resolves its directory, takes its listing, notes its pattern.
 const SearchBlock* start_search(const char* pattern, unsigned attributes) {
   block = SearchBlock{};
-  search_listing.reset();
-  search_failure = 0;
+  search.listing.reset();
+  search.failure = 0;
   const char* separator = nullptr;
   for (const char* c = pattern; *c != '\0'; ++c)
     if (*c == '/' || *c == '\\' || *c == ':') separator = c;
   const char* file_pattern = separator != nullptr ? separator + 1 : pattern;
   std::string directory_text(pattern, file_pattern - pattern);
-  search_directory = ".";
-  if (!directory_text.empty() && !resolve_dos_path(directory_text.c_str(), search_directory)) {
-    search_failure = ENOENT;  // another drive, a network name: no directory at all
+  search.directory = ".";
+  if (!directory_text.empty() && !resolve_dos_path(directory_text.c_str(), search.directory)) {
+    search.failure = ENOENT;  // another drive, a network name: no directory at all
     return nullptr;
   }
-  search_listing = directory_listing(search_directory);
-  if (search_listing == nullptr) {
-    search_failure = errno != 0 ? errno : ENOENT;
+  search.listing = directory_listing(search.directory);
+  if (search.listing == nullptr) {
+    search.failure = errno != 0 ? errno : ENOENT;
     return nullptr;
   }
   dos_fields_of(file_pattern, true, block.pattern);
@@ -174,18 +178,18 @@ const SearchBlock* start_search(const char* pattern, unsigned attributes) {
 }  // namespace
 
 const SearchBlock* find_first(const char* pattern, unsigned attributes) {
-  details_wanted = true;
+  search.details_wanted = true;
   return start_search(pattern, attributes);
 }
 
 const SearchBlock* find_first_name(const char* pattern, unsigned attributes) {
-  details_wanted = false;
+  search.details_wanted = false;
   return start_search(pattern, attributes);
 }
 
 const SearchBlock* find_next() { return search_on(); }
 
-int find_failure() { return search_failure; }
+int find_failure() { return search.failure; }
 
 int dos_name_matches(const char* pattern, const char* dos_name) {
   char pattern_fields[DOS_FIELDS_SIZE];

@@ -9,17 +9,10 @@
 #include <cerrno>
 #include <string>
 
+#include "tests/rewrite_support.h"
 #include "tests/scratch_directory.h"
 
 namespace {
-
-// True when a lock on the file `name` can be had right now, by a descriptor of its own.
-bool lock_free(const char* name) {
-  int fd = open(name, O_RDONLY);
-  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-  if (fd >= 0) close(fd);
-  return free;
-}
 
 TEST(ExactFiles, ExclusiveCreationNeverGoesThroughALink) {
   ScratchDirectory dir;

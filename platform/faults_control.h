@@ -12,8 +12,9 @@
 //   VARC_PROCESS_NUMBER=hex    the run's process number, 1 to 4 hexadecimal digits
 //
 // The moments: "after-intake" (u, before the write-out), "before-replace" (the new
-// library is complete and flushed, the work file not yet renamed) and "after-replace"
-// (the new library has taken the old one's place).
+// library is complete and flushed, the work file not yet renamed), "after-replace"
+// (the new library has taken the old one's place), and varcdump's "before-claim"
+// (a salvaged library is complete and flushed, its name not yet claimed).
 #pragma once
 
 #include "platform/faults.h"

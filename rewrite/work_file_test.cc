@@ -18,6 +18,7 @@
 #include "platform/dos_files.h"
 #include "platform/faults_control.h"
 #include "platform/host_clock.h"
+#include "tests/rewrite_support.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -296,14 +297,6 @@ TEST(ReplaceFile, AcrossFileSystems) {
 
 // The run's work file, its name as temp_name gives it.
 std::string work_name() { return temp_name(WORK_FILE_BASE); }
-
-// True when a lock on the file `name` can be had right now, by a descriptor of its own.
-bool lock_free(const std::string& name) {
-  int fd = open(name.c_str(), O_RDONLY);
-  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-  if (fd >= 0) close(fd);
-  return free;
-}
 
 TEST(WorkFile, ReplacesAPlantedLinkWithoutFollowingIt) {
   ScratchDirectory dir;

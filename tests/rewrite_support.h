@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,14 @@
 // root. Directories the run needs must then be open to everyone.
 inline void drop_to_nobody(pid_t) {
   if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(98);
+}
+
+// True when a lock on the file `name` can be had right now, by a descriptor of its own.
+inline bool lock_free(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY);
+  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) close(fd);
+  return free;
 }
 
 // The work files and copy files in `directory` that a run must not leave behind.

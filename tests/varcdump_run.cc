@@ -1,4 +1,4 @@
-// The varcdump binary and the examples folder, as the build names them.
+// The varcdump binaries and the examples folder, as the build names them.
 #include "tests/varcdump_run.h"
 
 const std::string& varcdump_binary() {
@@ -13,4 +13,9 @@ const std::string& examples_directory() {
 
 VarcRun run_varcdump(const std::vector<std::string>& args, const Environment& environment) {
   return run_program(varcdump_binary(), args, environment);
+}
+
+VarcRun run_varcdump_faults(const std::vector<std::string>& args, const Environment& environment) {
+  static const std::string path = VARCDUMP_FAULTS_BINARY;
+  return run_program(path, args, environment);
 }

@@ -1,5 +1,6 @@
-// Runs the built varcdump binary the way varc_run runs varc, and names the bundled
-// examples of the source tree, on which its end-to-end tests work.
+// Runs the built varcdump binary (or its test build with the fault seam) the way
+// varc_run runs varc, and names the bundled examples of the source tree, on which its
+// end-to-end tests work.
 #pragma once
 
 #include <string>
@@ -8,6 +9,10 @@
 #include "tests/varc_run.h"
 
 VarcRun run_varcdump(const std::vector<std::string>& args, const Environment& environment = {});
+
+// The test build with the fault seam, for the hooks of VARC_HOOK.
+VarcRun run_varcdump_faults(const std::vector<std::string>& args,
+                            const Environment& environment = {});
 
 const std::string& varcdump_binary();
 

@@ -1,0 +1,144 @@
+// varcdump --textconv end to end: libraries in a real git repository, where with the
+// attribute and the textconv setting of the README `git diff` and `git log -p` show
+// the source line that changed between two commits of a library; and the text itself,
+// whose dumps are those of hexdump -C and which is the same whatever the name under
+// which the library is read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/scratch_directory.h"
+#include "tests/varcdump_run.h"
+
+namespace {
+
+// The folder of the varcdump binary, which git finds on PATH as the README has it.
+std::string varcdump_folder() {
+  const std::string& binary = varcdump_binary();
+  return binary.substr(0, binary.rfind('/'));
+}
+
+// Runs git in the working directory, with no configuration but the repository's own.
+VarcRun git(const std::vector<std::string>& args, const ScratchDirectory& dir) {
+  const char* path = getenv("PATH");
+  return run_program("/usr/bin/git", args,
+                     {"PATH=" + varcdump_folder() + ":" + (path != nullptr ? path : "/usr/bin"),
+                      "HOME=" + dir.path(), "GIT_CONFIG_NOSYSTEM=1", "GIT_PAGER=cat", "LC_ALL=C"});
+}
+
+void commit_all(const ScratchDirectory& dir, const std::string& message) {
+  ASSERT_EQ(0, git({"add", "-A"}, dir).status);
+  VarcRun run = git({"commit", "-q", "-m", message}, dir);
+  ASSERT_EQ(0, run.status) << run.err;
+}
+
+// A library built by varc from the example sources, committed, then a source line
+// changed and the library updated and committed again.
+class LibraryHistory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/git", X_OK) != 0) GTEST_SKIP() << "git is not installed";
+    ASSERT_EQ(0, git({"init", "-q"}, dir_).status);
+    ASSERT_EQ(0, git({"config", "user.name", "Test"}, dir_).status);
+    ASSERT_EQ(0, git({"config", "user.email", "test@example.org"}, dir_).status);
+    ASSERT_EQ(0, mkdir("src", 0755));
+    std::string menu = ScratchDirectory::read(examples_directory() + "/src/menu.prg");
+    ASSERT_NE(std::string::npos, menu.find("\"ORDER DESK\""));
+    dir_.write("src/menu.prg", menu);
+    dir_.write("src/logo.frm", ScratchDirectory::read(examples_directory() + "/src/logo.frm"));
+    ASSERT_EQ(0, run_varc({"u", "app", "src/menu.prg", "src/logo.frm"}, EPOCH).status);
+    commit_all(dir_, "first");
+    menu.replace(menu.find("\"ORDER DESK\""), 12, "\"ORDER DESK 2\"");
+    dir_.write("src/menu.prg", menu);
+    ASSERT_EQ(0, run_varc({"u", "app", "src/menu.prg"}, EPOCH).status);
+    commit_all(dir_, "second");
+  }
+
+  // The two lines of the README that make git show libraries as text.
+  void set_textconv() {
+    dir_.write(".gitattributes", "*.ilf diff=varcdump\n");
+    ASSERT_EQ(0, git({"config", "diff.varcdump.textconv", "varcdump --textconv"}, dir_).status);
+  }
+
+  const Environment EPOCH = {"SOURCE_DATE_EPOCH=573747429"};
+  ScratchDirectory dir_;
+};
+
+TEST_F(LibraryHistory, WithoutTheAttributeALibraryIsBinary) {
+  VarcRun diff = git({"diff", "HEAD~1", "HEAD", "--", "app.ilf"}, dir_);
+  ASSERT_EQ(0, diff.status) << diff.err;
+  EXPECT_NE(std::string::npos, diff.out.find("Binary files a/app.ilf and b/app.ilf differ"));
+}
+
+TEST_F(LibraryHistory, GitDiffShowsTheChangedSourceLine) {
+  set_textconv();
+  VarcRun diff = git({"diff", "HEAD~1", "HEAD", "--", "app.ilf"}, dir_);
+  ASSERT_EQ(0, diff.status) << diff.err;
+  EXPECT_EQ("", diff.err);
+  // The changed lines: the member's size in its directory line and heading, and the
+  // source line; the binary form that did not change shows in no changed line.
+  std::vector<std::string> changed;
+  for (size_t at = 0, end; (end = diff.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = diff.out.substr(at, end - at);
+    bool file_line = line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0;
+    if (!file_line && (line[0] == '+' || line[0] == '-')) changed.push_back(line);
+  }
+  EXPECT_EQ((std::vector<std::string>{
+                "-menu.prg       0x0000  compiled source                291  1988-03-07T14:17:09Z",
+                "+menu.prg       0x0000  compiled source                293  1988-03-07T14:17:09Z",
+                "-== menu.prg: compiled source, 291 bytes",
+                "+== menu.prg: compiled source, 293 bytes",
+                "-TEXT 2, 10 \"ORDER DESK\"",
+                "+TEXT 2, 10 \"ORDER DESK 2\"",
+            }),
+            changed)
+      << diff.out;
+
+  VarcRun log = git({"log", "-p", "--", "app.ilf"}, dir_);
+  ASSERT_EQ(0, log.status) << log.err;
+  EXPECT_NE(std::string::npos, log.out.find("\n+TEXT 2, 10 \"ORDER DESK 2\"\n")) << log.out;
+  // The first commit shows the whole library as added text.
+  EXPECT_NE(std::string::npos, log.out.find("\n+== logo.frm: binary form 0x14, 15 bytes\n"))
+      << log.out;
+}
+
+// A stored member's dump is what hexdump -C shows of its bytes, but the closing line.
+TEST(VarcdumpTextconv, StoredMembersAsHexdumpShowsThem) {
+  if (access("/usr/bin/hexdump", X_OK) != 0) GTEST_SKIP() << "hexdump is not installed";
+  ScratchDirectory dir;
+  dir.write("demo.ilf", ScratchDirectory::read(examples_directory() + "/demo.ilf"));
+  ASSERT_EQ(0, run_varc({"x", "demo", "logo.frm"}).status);
+  VarcRun text = run_varcdump({"--textconv", "demo"});
+  ASSERT_EQ(0, text.status) << text.err;
+  std::string heading = "\n== logo.frm: binary form 0x14, 15 bytes\n";
+  size_t at = text.out.find(heading);
+  ASSERT_NE(std::string::npos, at);
+  std::string dump = text.out.substr(at + heading.size());
+  dump = dump.substr(0, dump.find("\n\n") + 1);
+  std::string expected = run_program("/usr/bin/hexdump", {"-C", "logo.frm"}).out;
+  expected.erase(expected.rfind('\n', expected.size() - 2) + 1);
+  EXPECT_EQ(expected, dump);
+}
+
+// The text is the same under any name, and from the standard input, so that two
+// versions that git hands over under names of their own compare by their contents.
+TEST(VarcdumpTextconv, TheSameWhateverTheName) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, mkdir("a", 0755));
+  dir.write("a/1234_demo.ilf", ScratchDirectory::read(examples_directory() + "/demo.ilf"));
+  VarcRun bundled = run_varcdump({"--textconv", examples_directory() + "/demo.ilf"});
+  ASSERT_EQ(0, bundled.status) << bundled.err;
+  EXPECT_EQ(0u, bundled.out.find("5 members\nchart.prg "));
+  EXPECT_EQ(bundled.out, run_varcdump({"--textconv", "a/1234_demo.ilf"}).out);
+  int in = open("a/1234_demo.ilf", O_RDONLY);
+  VarcRun piped =
+      run_program(varcdump_binary(), {"--textconv", "-"}, {}, [in](pid_t) { dup2(in, 0); });
+  close(in);
+  EXPECT_EQ(bundled.out, piped.out);
+}
+
+}  // namespace
