@@ -68,10 +68,6 @@ int open_resolved(const char* dos_path, Lookup lookup, int flags, unsigned mode,
   return fd;
 }
 
-}  // namespace
-
-namespace {
-
 // How much of a file written behind is handed to the host's write-back at a time:
 // large enough that the disk writes in long runs, small enough that the writing goes
 // on while the disk writes.
