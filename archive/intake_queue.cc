@@ -29,9 +29,11 @@ void* work_on(void* argument) {
     IntakeBatch* batch = queue.waiting.front();
     queue.waiting.pop_front();
     batch->started = true;
+    ++queue.busy;
     hold.unlock();
     run_batch(*batch, *queue.budget);
     hold.lock();
+    --queue.busy;
     if (queue.main_waiting) queue.batch_done.notify_one();
   }
 }
@@ -48,14 +50,20 @@ void add_worker_if_wanted(IntakeQueue& queue) {
   }
 }
 
-// Gives the batch being filled to the workers.
+// Gives the batch being filled to the workers. A worker is woken (or started) only
+// when more batches wait than the busy ones will come back for: waking a sleeping
+// thread costs the main thread more than a batch takes to fill, and while the main
+// thread is the slower side a few workers keep up with it.
 void hand_batch_over(IntakeQueue& queue) {
   IntakeBatch* batch = queue.filling;
   queue.filling = nullptr;
   std::lock_guard<std::mutex> hold(queue.lock);
   queue.waiting.push_back(batch);
-  add_worker_if_wanted(queue);
-  if (queue.idle > 0) queue.work_waiting.notify_one();
+  if (queue.waiting.size() <= static_cast<size_t>(queue.busy)) return;
+  if (queue.idle > 0)
+    queue.work_waiting.notify_one();
+  else
+    add_worker_if_wanted(queue);
 }
 
 // Waits until `batch` has run; runs it here when no worker has started it.

@@ -66,6 +66,7 @@ struct IntakeQueue {
   std::vector<WorkerThread> workers;     // started as batches come, up to jobs - 1
   bool no_more_workers = false;          // the host could not start one
   int idle = 0;                          // workers waiting for a batch
+  int busy = 0;                          // workers running one
   bool main_waiting = false;             // the main thread waits for a batch
   bool stopping = false;
 };
