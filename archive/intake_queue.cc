@@ -6,9 +6,10 @@
 
 namespace {
 
-// Jobs handed over together: enough that a worker wakes once for many files, few
-// enough that the first files do not wait long for the batch to fill.
-constexpr size_t BATCH_SIZE = 16;
+// Jobs handed over together: enough that the threads lock, wake and wait for each
+// other about once for 64 files (some 0.06 host calls a file), few enough that the
+// workers share the files evenly up to the last milliseconds of an intake.
+constexpr size_t BATCH_SIZE = 64;
 
 void run_batch(IntakeBatch& batch, MemoryBudget& budget) {
   for (IntakeJob* job : batch.jobs) run_intake_job(*job, budget);
