@@ -11,11 +11,22 @@
 
 namespace {
 
-constexpr KeywordEntry kw(const char* word, uint8_t code) { return {word, nullptr, code, 0}; }
+// The packed form of a table's word, made when the tool is compiled.
+constexpr uint64_t pack(const char* word) {
+  uint64_t packed = 0;
+  for (int i = 0; i < NAME_MAX_LENGTH && word[i] != '\0'; ++i) {
+    packed = keyword_pack_step(packed, i, word[i]);
+  }
+  return packed;
+}
+
+constexpr KeywordEntry kw(const char* word, uint8_t code) {
+  return {word, nullptr, code, 0, pack(word)};
+}
 
 // Every built-in function has the code 245; the row carries its number.
 constexpr KeywordEntry fn(const char* word, uint8_t number) {
-  return {word, nullptr, TOKEN_FUNCTION, number};
+  return {word, nullptr, TOKEN_FUNCTION, number, pack(word)};
 }
 
 KeywordEntry* buckets[KEYWORD_BUCKET_COUNT];
@@ -190,6 +201,13 @@ int lookup_subcode(const char* name) {
 const KeywordEntry* find_keyword(const char* name, int bucket) {
   for (const KeywordEntry* entry = buckets[bucket]; entry != nullptr; entry = entry->next) {
     if (same_word(entry->word, name)) return entry;
+  }
+  return nullptr;
+}
+
+const KeywordEntry* find_packed_keyword(uint64_t packed, int bucket) {
+  for (const KeywordEntry* entry = buckets[bucket]; entry != nullptr; entry = entry->next) {
+    if (entry->packed == packed) return entry;
   }
   return nullptr;
 }

@@ -12,7 +12,16 @@ struct KeywordEntry {
   KeywordEntry* next;  // the next entry of the same index bucket
   uint8_t code;        // the token code, 1 to 255
   uint8_t subcode;     // the function number in function_names, else 0
+  uint64_t packed;     // `word` packed by keyword_pack_step: compared in one step
 };
+
+// A word of at most 8 characters as one number: character i in bits 8i to 8i + 7, the
+// bits past the word 0. Two such words are equal exactly when their packed forms are,
+// so the lexical analyser, which packs a name while reading it, compares it with a
+// keyword in one step.
+constexpr uint64_t keyword_pack_step(uint64_t packed, int index, char c) {
+  return packed | static_cast<uint64_t>(static_cast<uint8_t>(c)) << (8 * index);
+}
 
 constexpr int COMMAND_KEYWORD_COUNT = 184;
 constexpr int CALC_KEYWORD_COUNT = 21;
@@ -62,6 +71,12 @@ int lookup_subcode(const char* name);
 // name then costs one walk of one chain, its code and subcode together. Null when
 // there is none.
 const KeywordEntry* find_keyword(const char* name, int bucket);
+
+// The entry whose packed word is `packed`, looked for in the bucket `bucket`, which
+// must be the bucket of that word: for a scanner that packed and hashed the name
+// while reading it, a name then costs one walk of one chain with one comparison per
+// entry, its code and subcode together. Null when there is none.
+const KeywordEntry* find_packed_keyword(uint64_t packed, int bucket);
 
 // The first entry of bucket `bucket`'s chain, or null: for looking at the index.
 const KeywordEntry* keyword_bucket(int bucket);
