@@ -43,7 +43,13 @@ bool same_word(const char* a, const char* b) {
 }
 
 // The entry whose word equals `name`, or null.
-const KeywordEntry* find_entry(const char* name) { return find_keyword(name, keyword_hash(name)); }
+const KeywordEntry* find_entry(const char* name) {
+  for (const KeywordEntry* entry = buckets[keyword_hash(name)]; entry != nullptr;
+       entry = entry->next) {
+    if (same_word(entry->word, name)) return entry;
+  }
+  return nullptr;
+}
 
 template <size_t N>
 void add_table(KeywordEntry (&table)[N]) {
@@ -196,13 +202,6 @@ int lookup_keyword(const char* name) {
 int lookup_subcode(const char* name) {
   const KeywordEntry* entry = find_entry(name);
   return entry != nullptr && entry->code == TOKEN_FUNCTION ? entry->subcode : 0;
-}
-
-const KeywordEntry* find_keyword(const char* name, int bucket) {
-  for (const KeywordEntry* entry = buckets[bucket]; entry != nullptr; entry = entry->next) {
-    if (same_word(entry->word, name)) return entry;
-  }
-  return nullptr;
 }
 
 const KeywordEntry* find_packed_keyword(uint64_t packed, int bucket) {

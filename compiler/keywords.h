@@ -66,12 +66,6 @@ int lookup_keyword(const char* name);
 // 0 when there is no such entry.
 int lookup_subcode(const char* name);
 
-// The entry whose word equals `name` exactly, looked for in the bucket `bucket`, which
-// must be keyword_hash(name): for a scanner that hashed the name while reading it, a
-// name then costs one walk of one chain, its code and subcode together. Null when
-// there is none.
-const KeywordEntry* find_keyword(const char* name, int bucket);
-
 // The entry whose packed word is `packed`, looked for in the bucket `bucket`, which
 // must be the bucket of that word: for a scanner that packed and hashed the name
 // while reading it, a name then costs one walk of one chain with one comparison per

@@ -1,9 +1,11 @@
-// The lexical analyser: one switch on the first character of a token, dispatching
-// to a small scanner per kind. It works on the current piece of the source in
-// `line`, with one character of look-ahead; at the end of a piece that look-ahead
-// is the piece's NUL, so no token or operator pair ever spans two pieces.
+// The lexical analyser: one table gives the action of a token's first character,
+// and one switch on it dispatches to a small scanner per kind. It works on the
+// current piece of the source in `line` through local cursors, with one character
+// of look-ahead; at the end of a piece that look-ahead is the piece's NUL, so no
+// token or operator pair ever spans two pieces.
 #include "compiler/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -25,155 +27,249 @@ constexpr char SCMD = '\'';
 // What a scanner returns when it consumed something that is no token.
 constexpr int NO_TOKEN = 0;
 
-// The classes of a byte that the scanners ask about, made from the character
-// routines once, so that each character costs one look into a table: a name begins
-// with a letter, '#' or '_' and goes on with those and digits.
-constexpr uint8_t NAME_START = 1;
-constexpr uint8_t NAME_CHAR = 2;
-constexpr uint8_t DIGIT = 4;
+// What the first character of a token asks for, one entry per byte. The order of
+// the rules is the dispatch's: a character with a rule of its own first, then the
+// environment settings, then names and numbers; anything else is skipped.
+enum class Action : uint8_t {
+  SKIP,          // blanks, and characters without a rule
+  PIECE_END,     // the NUL that ends the piece, also one inside it
+  LINE_END,      // a line feed: TOKEN_NEWLINE
+  ITSELF,        // the character is the token
+  NAME,          // a letter, '#' or '_'
+  NUMBER,        // a digit or '.'
+  LINE_COMMENT,  // '!'
+  STRING,        // the double quote
+  STAR,
+  PLUS,
+  MINUS,
+  SLASH,
+  LESS,
+  GREATER,
+  BACKSLASH,
+  LEFT_BRACE,
+  RIGHT_BRACE,
+  COMMAND,  // the value of SCMD: TOKEN_BACKSLASH
+};
 
+constexpr Action action_of(int16_t c) {
+  switch (c) {
+    case '\0':
+      return Action::PIECE_END;
+    case ' ':
+    case '\t':
+    case '\r':
+      return Action::SKIP;
+    case '\n':
+      return Action::LINE_END;
+    case '!':
+      return Action::LINE_COMMENT;
+    case '"':
+      return Action::STRING;
+    case '%':
+    case '&':
+    case '(':
+    case ')':
+    case ',':
+    case ':':
+    case ';':
+    case '=':
+    case '?':
+    case '@':
+    case '^':
+      return Action::ITSELF;
+    case '*':
+      return Action::STAR;
+    case '+':
+      return Action::PLUS;
+    case '-':
+      return Action::MINUS;
+    case '/':
+      return Action::SLASH;
+    case '<':
+      return Action::LESS;
+    case '>':
+      return Action::GREATER;
+    case '\\':
+      return Action::BACKSLASH;
+    case '{':
+      return Action::LEFT_BRACE;
+    case '}':
+      return Action::RIGHT_BRACE;
+    default:
+      break;
+  }
+  if (c == CCOS || c == CCCS || c == CCNS || c == M1 || c == MS) return Action::ITSELF;
+  if (c == SCMD) return Action::COMMAND;
+  if (char_is_letter(c) || c == '#' || c == '_') return Action::NAME;
+  if (c == '.' || char_is_digit(c)) return Action::NUMBER;
+  return Action::SKIP;
+}
+
+// For every byte its action and, for a name character (letters, digits, '#', '_'),
+// its upper case, else 0: a name character is never NUL, so one look tells both
+// whether a name goes on and what to store.
 struct CharTables {
-  std::array<uint8_t, 256> classes{};
-  std::array<char, 256> upper{};  // char_upper of each byte
+  std::array<Action, 256> action{};
+  std::array<char, 256> name_upper{};
 };
 
 constexpr CharTables make_char_tables() {
   CharTables tables;
   for (int byte = 0; byte < 256; ++byte) {
     int16_t c = char_of(static_cast<char>(byte));
-    uint8_t bits = 0;
-    if (char_is_letter(c) || c == '#' || c == '_') bits |= NAME_START | NAME_CHAR;
-    if (char_is_digit(c)) bits |= NAME_CHAR | DIGIT;
-    tables.classes[byte] = bits;
-    tables.upper[byte] = static_cast<char>(char_upper(c));
+    tables.action[byte] = action_of(c);
+    bool name_char = char_is_alnum(c) || c == '#' || c == '_';
+    tables.name_upper[byte] = name_char ? static_cast<char>(char_upper(c)) : '\0';
   }
   return tables;
 }
 
 constexpr CharTables CHAR_TABLES = make_char_tables();
 
-bool has_class(int16_t c, uint8_t bits) {
-  return (CHAR_TABLES.classes[static_cast<uint8_t>(c)] & bits) != 0;
-}
-bool is_name_start(int16_t c) { return has_class(c, NAME_START); }
-bool is_name_char(int16_t c) { return has_class(c, NAME_CHAR); }
-char upper_of(int16_t c) { return CHAR_TABLES.upper[static_cast<uint8_t>(c)]; }
+Action action_of_byte(char c) { return CHAR_TABLES.action[static_cast<uint8_t>(c)]; }
+char name_upper(char c) { return CHAR_TABLES.name_upper[static_cast<uint8_t>(c)]; }
+bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
-// The character at the read position, not consumed: the piece's NUL at its end.
-int16_t peek(const Lexer& lexer) { return char_of(lexer.line[lexer.position]); }
+// The scanners work with a cursor into `line`: each takes the cursor where its
+// token begins and gives back, with the token's code, the cursor behind what it
+// consumed. next_token stores the read position once per token.
+struct Scan {
+  const char* at;
+  int code;  // a token code, or NO_TOKEN to go on
+};
 
-bool take_if(Lexer& lexer, char wanted) {
-  if (lexer.line[lexer.position] != wanted) return false;
-  ++lexer.position;
-  return true;
-}
-
-// Reads the next piece into `line`. False when no character at all could be read:
-// the end of the source, from then on for good.
-bool read_piece(Lexer& lexer) {
-  lexer.position = 0;
+// Reads the next piece into `line`; the scan goes on at its start. TOKEN_END when
+// no character at all could be read: the end of the source, from then on for good.
+Scan read_piece(Lexer& lexer) {
   lexer.line[0] = '\0';
-  if (lexer.exhausted) return false;
-  if (stream_read_piece(lexer.stream, lexer.line, LINE_SIZE) == 0) lexer.exhausted = true;
-  return !lexer.exhausted;
+  if (!lexer.exhausted && stream_read_piece(lexer.stream, lexer.line, LINE_SIZE) == 0) {
+    lexer.exhausted = true;
+  }
+  return {lexer.line, lexer.exhausted ? TOKEN_END : NO_TOKEN};
 }
 
 // A '!' comment runs to the line feed, which stays, or to the end of the piece: a
 // comment cut by a piece boundary ends there, and the rest of the line is source.
-void skip_line_comment(Lexer& lexer) {
-  int at = lexer.position;
-  while (lexer.line[at] != '\0' && lexer.line[at] != '\n') ++at;
-  lexer.position = at;
+Scan skip_line_comment(const char* at) {
+  while (*at != '\0' && *at != '\n') ++at;
+  return {at, NO_TOKEN};
 }
 
-// Called with the read position on the '*' of "/*", which may itself close the
-// comment ("/*/"). Runs on across pieces. TOKEN_END when the source ends inside.
-int skip_block_comment(Lexer& lexer) {
+// Called with `at` on the '*' of "/*", which may itself close the comment ("/*/").
+// Runs on across pieces. TOKEN_END when the source ends inside.
+Scan skip_block_comment(Lexer& lexer, const char* at) {
   for (;;) {
-    char c = lexer.line[lexer.position];
+    char c = *at;
     if (c == '\0') {
-      if (!read_piece(lexer)) return TOKEN_END;
+      Scan next = read_piece(lexer);
+      if (next.code == TOKEN_END) return next;
+      at = next.at;
       continue;
     }
-    ++lexer.position;
-    if (c == '*' && take_if(lexer, '/')) return NO_TOKEN;
+    ++at;
+    if (c == '*' && *at == '/') return {at + 1, NO_TOKEN};
   }
 }
 
-// After a backslash in a string: a decimal escape of up to three digits, built in
-// 8 bits, with 0 stored as a blank; any other character stands for itself. Before
-// a line feed or the end of the piece the backslash stays, and the string ends.
-char string_escape(Lexer& lexer) {
-  int16_t next = peek(lexer);
-  if (next == '\0' || next == '\n') return '\\';
-  if (!char_is_digit(next)) {
-    ++lexer.position;
-    return static_cast<char>(next);
+// After a backslash in a string, with `at` behind it: a decimal escape of up to
+// three digits, built in 8 bits, with 0 stored as a blank; any other character
+// stands for itself. Before a line feed or the end of the piece the backslash
+// stays, and the string ends. Stores the byte in `out`; returns the cursor.
+const char* string_escape(const char* at, char& out) {
+  char next = *at;
+  if (next == '\0' || next == '\n') {
+    out = '\\';
+    return at;
+  }
+  if (!is_digit(next)) {
+    out = next;
+    return at + 1;
   }
   uint8_t value = 0;
-  for (int digits = 0; digits < 3 && char_is_digit(peek(lexer)); ++digits) {
-    value = static_cast<uint8_t>(value * 10 + (peek(lexer) - '0'));
-    ++lexer.position;
+  for (int digits = 0; digits < 3 && is_digit(*at); ++digits, ++at) {
+    value = static_cast<uint8_t>(value * 10 + (*at - '0'));
   }
-  return value == 0 ? ' ' : static_cast<char>(value);
+  out = value == 0 ? ' ' : static_cast<char>(value);
+  return at;
 }
 
-// After the opening double quote. An unclosed string ends with its line (or
-// piece); the line feed is left for TOKEN_NEWLINE. Past 256 bytes characters are
-// read and dropped, a guard only: one piece holds at most 253 after the quote.
-int scan_string(Lexer& lexer) {
-  char* text = lexer.token.text;
+// With `at` behind the opening double quote. An unclosed string ends with its line
+// (or piece); the line feed is left for TOKEN_NEWLINE. Past 256 bytes characters
+// are read and dropped, a guard only: one piece holds at most 253 after the quote.
+Scan scan_string(Token& token, const char* at) {
   int length = 0;
   for (;;) {
-    char c = lexer.line[lexer.position];
+    char c = *at;
     if (c == '\0' || c == '\n') break;
-    ++lexer.position;
+    ++at;
     if (c == '"') break;
-    if (c == '\\') c = string_escape(lexer);
-    if (length < TEXT_MAX_LENGTH) text[length++] = c;
+    if (c == '\\') at = string_escape(at, c);
+    if (length < TEXT_MAX_LENGTH) token.text[length++] = c;
   }
-  text[length] = '\0';
-  return TOKEN_STRING;
+  token.text[length] = '\0';
+  token.text_length = static_cast<uint16_t>(length);
+  return {at, TOKEN_STRING};
 }
 
-// Reads a name whose first character is already consumed into `out`, upper-cased
-// and cut to 8 characters; the rest of the name is consumed and dropped. Returns the
-// keyword hash of what it stored, made on the way (keyword_hash_step).
-uint16_t read_word(Lexer& lexer, int16_t first, char (&out)[NAME_MAX_LENGTH + 1]) {
-  const char* line = lexer.line;
-  int at = lexer.position;  // a local cursor: the stores into `out` cannot touch it
-  out[0] = upper_of(first);
-  uint16_t hash = keyword_hash_step(0, out[0]);
-  int length = 1;
-  for (; is_name_char(char_of(line[at])); ++at) {
-    if (length == NAME_MAX_LENGTH) continue;
-    out[length] = upper_of(char_of(line[at]));
-    hash = keyword_hash_step(hash, out[length++]);
-  }
-  out[length] = '\0';
-  lexer.position = at;
-  return hash;
+// A name as read: its packed form and keyword hash, made on the way, and the
+// cursor behind it.
+struct Word {
+  const char* at;
+  uint64_t packed;
+  uint16_t hash;
+};
+
+// The characters of a packed word, then NULs, into the 8 bytes at `out`. On a
+// little-endian host the packed word is those bytes already.
+void unpack_word(uint64_t packed, char* out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  memcpy(out, &packed, sizeof packed);
+#else
+  for (int i = 0; i < NAME_MAX_LENGTH; ++i) out[i] = static_cast<char>(packed >> (8 * i));
+#endif
 }
 
-// A name, a qualified name or a keyword. A dot not followed by a name character is
-// consumed and lost (so A.5 is the name A and the integer 5).
-int scan_name(Lexer& lexer, int16_t first) {
-  Token& token = lexer.token;
-  uint16_t hash = read_word(lexer, first, token.name);
+// Reads the name that begins at `at` into `out`, upper-cased and cut to 8
+// characters; the rest of the name is consumed and dropped. Each character is
+// looked at once: packed (keyword_pack_step) and hashed (keyword_hash_step)
+// together, and the packed word stored at the end.
+Word read_word(const char* at, char (&out)[NAME_MAX_LENGTH + 1], uint8_t& length) {
+  uint64_t packed = 0;
+  uint16_t hash = 0;
+  int stored = 0;
+  for (char c; stored < NAME_MAX_LENGTH && (c = name_upper(*at)) != '\0'; ++at, ++stored) {
+    packed = keyword_pack_step(packed, stored, c);
+    hash = keyword_hash_step(hash, c);
+  }
+  unpack_word(packed, out);
+  out[NAME_MAX_LENGTH] = '\0';
+  length = static_cast<uint8_t>(stored);
+  while (name_upper(*at) != '\0') ++at;
+  return {at, packed, hash};
+}
+
+// A name, a qualified name or a keyword, with `at` on its first character. A dot
+// not followed by a name's first character is consumed and lost (so A.5 is the
+// name A and the integer 5). A qualified name is never a keyword.
+Scan scan_name(Token& token, const char* at) {
+  Word word = read_word(at, token.name, token.name_length);
+  at = word.at;
   token.qualified = 0;
   token.qualifier[0] = '\0';
-  if (take_if(lexer, '.') && is_name_start(peek(lexer))) {
-    int16_t start = peek(lexer);
-    ++lexer.position;
-    read_word(lexer, start, token.qualifier);
-    token.qualified = 1;
-    return TOKEN_NAME;
+  token.qualifier_length = 0;
+  if (*at == '.') {
+    ++at;
+    if (action_of_byte(*at) == Action::NAME) {
+      token.qualified = 1;
+      return {read_word(at, token.qualifier, token.qualifier_length).at, TOKEN_NAME};
+    }
   }
-  // One lookup gives both the code and, for a built-in function, its number.
-  const KeywordEntry* keyword = find_keyword(token.name, keyword_bucket_of(hash));
-  if (keyword == nullptr) return TOKEN_NAME;
+  // One walk of one chain gives both the code and, for a built-in function, its
+  // number.
+  const KeywordEntry* keyword = find_packed_keyword(word.packed, keyword_bucket_of(word.hash));
+  if (keyword == nullptr) return {at, TOKEN_NAME};
   if (keyword->code == TOKEN_FUNCTION) token.function = keyword->subcode;
-  return keyword->code;
+  return {at, keyword->code};
 }
 
 // The integer test of a number's text: at most 32767 in magnitude, and after a '.'
@@ -196,143 +292,202 @@ bool integer_value(const char* text, int length, int16_t& value) {
   return true;
 }
 
-// The integer test for the commonest numbers, digits alone and at most four of them
-// (an optional '-' before): such a text is always an integer, the one integer_value
-// gives. False for any other text, which integer_value then decides.
-bool short_integer_value(const char* text, int length, int16_t& value) {
-  bool negative = text[0] == '-';
-  int digits = length - (negative ? 1 : 0);
-  if (digits > 4) return false;
-  int16_t built = 0;
-  for (int at = negative ? 1 : 0; at < length; ++at) {
-    if (!char_is_digit(text[at])) return false;
-    built = static_cast<int16_t>(built * 10 + (text[at] - '0'));
-  }
-  value = negative ? static_cast<int16_t>(-built) : built;
-  return true;
+// The powers of ten that a double holds exactly.
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The most digits that a number's text holds in a uint64_t whatever they are, and
+// the greatest integer up to which every integer is an exact double.
+constexpr int EXACT_DIGITS_MAX = 19;
+constexpr uint64_t EXACT_INTEGER_MAX = uint64_t{1} << 53;
+
+// The decimal number whose digits, read as one integer, are `digits_value` (at
+// most EXACT_INTEGER_MAX), with `fraction_digits` of them after the dot, as the
+// nearest double. The integer and the power of ten are exact doubles, and their
+// quotient, which the hardware rounds correctly, is the nearest double to the
+// decimal number: what from_chars gives, sooner.
+double quick_real(uint64_t digits_value, int fraction_digits, bool negative) {
+  double value = static_cast<double>(digits_value) / EXACT_POWERS_OF_TEN[fraction_digits];
+  return negative ? -value : value;
 }
 
 // The decimal number that the text forms up to its second '.', converted to the
-// nearest double; 0 when that part holds no digit. from_chars rounds correctly and
-// knows no locale, so a decimal comma of the host's locale cannot interfere.
+// nearest double; 0 when that part holds no digit. Texts that quick_real cannot
+// take go to from_chars, which rounds correctly and knows no locale, so a decimal
+// comma of the host's locale cannot interfere.
 double real_value(const char* text, int length) {
-  const char* second_dot = nullptr;
-  const char* first_dot = static_cast<const char*>(memchr(text, '.', length));
-  if (first_dot != nullptr) {
-    second_dot =
-        static_cast<const char*>(memchr(first_dot + 1, '.', text + length - first_dot - 1));
-  }
-  const char* end = second_dot != nullptr ? second_dot : text + length;
-  double value = 0;
-  for (const char* c = text; c < end; ++c) {
-    if (char_is_digit(*c)) {
-      std::from_chars(text, end, value);
-      break;
+  bool negative = text[0] == '-';
+  uint64_t digits_value = 0;
+  int digits = 0, fraction_digits = 0, end = negative ? 1 : 0;
+  bool dot = false;
+  for (; end < length; ++end) {
+    if (text[end] == '.') {
+      if (dot) break;
+      dot = true;
+      continue;
     }
+    if (digits < EXACT_DIGITS_MAX) {
+      digits_value = digits_value * 10 + static_cast<uint64_t>(text[end] - '0');
+    }
+    ++digits;
+    if (dot) ++fraction_digits;
   }
+  if (digits == 0) return 0;
+  if (digits <= EXACT_DIGITS_MAX && digits_value <= EXACT_INTEGER_MAX) {
+    return quick_real(digits_value, fraction_digits, negative);
+  }
+  double value = 0;
+  std::from_chars(text, text + end, value);
   return value;
 }
 
-// A number whose first character is consumed: a digit, a '.', or a '-' that a
-// digit follows (that digit is the text's second character).
-int scan_number(Lexer& lexer, int16_t first) {
-  char text[NUMBER_MAX_LENGTH + 1];
-  int length = 0;
-  text[length++] = static_cast<char>(first);
-  int at = lexer.position;
-  for (char c = lexer.line[at]; char_is_digit(c) || c == '.'; c = lexer.line[at]) {
-    ++at;
-    if (length < NUMBER_MAX_LENGTH) text[length++] = c;
+// A number of digits alone, `value`, at most 9 of them: an integer when the
+// integer test passes, which for such a text means at most 32767, else a real of
+// the same value (exact).
+int whole_number(Token& token, uint32_t value, bool negative) {
+  if (value <= INT16_MAX) {
+    auto magnitude = static_cast<int16_t>(value);
+    token.integer = negative ? static_cast<int16_t>(-magnitude) : magnitude;
+    return TOKEN_INTEGER;
   }
-  lexer.position = at;
-  text[length] = '\0';
-  if (short_integer_value(text, length, lexer.token.integer)) return TOKEN_INTEGER;
-  return classify_number(text, length, lexer.token);
+  token.real = negative ? -static_cast<double>(value) : static_cast<double>(value);
+  return TOKEN_REAL;
 }
 
-// A '-' that does not begin "-=": binary after an operand, else the sign of a
-// number when a digit follows, else a unary minus.
-int scan_minus(Lexer& lexer) {
-  if (is_operand_end(lexer.previous)) return TOKEN_MINUS;
-  if (char_is_digit(peek(lexer))) return scan_number(lexer, '-');
-  return TOKEN_NEGATE;
-}
+// The digits after the one dot of a number, with `at` behind the dot, continuing
+// `digits_value` (the value of the digits before it). Returns the cursor behind
+// them.
+struct Fraction {
+  const char* at;
+  uint64_t digits_value;  // of all the digits, wrapped when there are too many
+  int digits;
+  bool zeros_only;
+};
 
-// A '+' that does not begin "+=". A unary plus is dropped and leaves no trace, not
-// even in `previous`; this is deliberate (X=+Y gives X, '=', Y).
-int scan_plus(const Lexer& lexer) { return is_operand_end(lexer.previous) ? TOKEN_PLUS : NO_TOKEN; }
-
-// A backslash right before the line end continues the line, also with a carriage
-// return between; anywhere else it is TOKEN_BACKSLASH.
-int scan_backslash(Lexer& lexer) {
-  take_if(lexer, '\r');
-  return take_if(lexer, '\n') ? NO_TOKEN : TOKEN_BACKSLASH;
-}
-
-int scan_less(Lexer& lexer) {
-  if (take_if(lexer, '=')) return TOKEN_LESS_EQUAL;
-  if (take_if(lexer, '>')) return TOKEN_NOT_EQUAL;
-  return '<';
-}
-
-// A character without a rule of its own: the environment settings first, then
-// names and numbers; anything else (control characters, '`', '|', '~', byte 127,
-// bytes from 128 up) is skipped.
-int scan_other(Lexer& lexer, int16_t c) {
-  if (c == CCOS || c == CCCS || c == CCNS || c == M1 || c == MS) return c;
-  if (c == SCMD) return TOKEN_BACKSLASH;
-  if (is_name_start(c)) return scan_name(lexer, c);
-  if (c == '.' || char_is_digit(c)) return scan_number(lexer, c);
-  return NO_TOKEN;
-}
-
-// Decides on the consumed character `c`: a token code, or NO_TOKEN to go on.
-int dispatch(Lexer& lexer, int16_t c) {
-  switch (c) {
-    case ' ':
-    case '\t':
-    case '\r':
-      return NO_TOKEN;
-    case '\n':
-      return TOKEN_NEWLINE;
-    case '!':
-      skip_line_comment(lexer);
-      return NO_TOKEN;
-    case '"':
-      return scan_string(lexer);
-    case '%':
-    case '&':
-    case '(':
-    case ')':
-    case ',':
-    case ':':
-    case ';':
-    case '=':
-    case '?':
-    case '@':
-    case '^':
-      return c;
-    case '*':
-      return take_if(lexer, '*') ? TOKEN_STAR_STAR : '*';
-    case '+':
-      return take_if(lexer, '=') ? TOKEN_PLUS_EQUAL : scan_plus(lexer);
-    case '-':
-      return take_if(lexer, '=') ? TOKEN_MINUS_EQUAL : scan_minus(lexer);
-    case '/':
-      return peek(lexer) == '*' ? skip_block_comment(lexer) : '/';
-    case '<':
-      return scan_less(lexer);
-    case '>':
-      return take_if(lexer, '=') ? TOKEN_GREATER_EQUAL : '>';
-    case '\\':
-      return scan_backslash(lexer);
-    case '{':
-      return TOKEN_LEFT_BRACE;
-    case '}':
-      return TOKEN_RIGHT_BRACE;
-    default:
-      return scan_other(lexer, c);
+Fraction read_fraction(const char* at, uint64_t digits_value) {
+  const char* first = at;
+  bool zeros_only = true;
+  for (; is_digit(*at); ++at) {
+    digits_value = digits_value * 10 + static_cast<uint64_t>(*at - '0');
+    zeros_only = zeros_only && *at == '0';
   }
+  return {at, digits_value, static_cast<int>(at - first), zeros_only};
+}
+
+// A number with `at` on its first character: a digit, a '.', or a '-' that a
+// digit follows. Its text is that character and the digits and dots that follow,
+// all consumed, of which the first 20 count. The commonest numbers are valued
+// while they are read: digits alone, at most 9 of them, and those with one dot
+// whose text is kept whole and whose digits quick_real takes; any other text goes
+// to classify_number.
+Scan scan_number(Token& token, const char* at) {
+  const char* begin = at;
+  bool negative = *at == '-';
+  if (negative) ++at;
+  const char* digits = at;
+  uint32_t whole = 0;
+  for (; is_digit(*at); ++at) whole = whole * 10 + static_cast<uint32_t>(*at - '0');
+  auto whole_digits = static_cast<int>(at - digits);
+  if (whole_digits <= 9 && *at != '.') return {at, whole_number(token, whole, negative)};
+  if (whole_digits <= 9) {
+    Fraction fraction = read_fraction(at + 1, whole);
+    at = fraction.at;
+    if (*at != '.' && at - begin <= NUMBER_MAX_LENGTH &&
+        fraction.digits_value <= EXACT_INTEGER_MAX &&
+        whole_digits + fraction.digits <= EXACT_DIGITS_MAX) {
+      if (fraction.zeros_only && whole <= INT16_MAX)
+        return {at, whole_number(token, whole, negative)};
+      token.real = quick_real(fraction.digits_value, fraction.digits, negative);
+      return {at, TOKEN_REAL};
+    }
+  }
+  while (is_digit(*at) || *at == '.') ++at;
+  auto length = static_cast<int>(std::min<ptrdiff_t>(at - begin, NUMBER_MAX_LENGTH));
+  return {at, classify_number(begin, length, token)};
+}
+
+// A '-' that does not begin "-=", with `at` on it: binary after an operand, else
+// the sign of a number when a digit follows, else a unary minus.
+Scan scan_minus(const Lexer& lexer, Token& token, const char* at) {
+  if (is_operand_end(lexer.previous)) return {at + 1, TOKEN_MINUS};
+  if (is_digit(at[1])) return scan_number(token, at);
+  return {at + 1, TOKEN_NEGATE};
+}
+
+// A '+' that does not begin "+=", with `at` behind it. A unary plus is dropped and
+// leaves no trace, not even in `previous`; this is deliberate (X=+Y gives X, '=',
+// Y).
+Scan scan_plus(const Lexer& lexer, const char* at) {
+  return {at, is_operand_end(lexer.previous) ? TOKEN_PLUS : NO_TOKEN};
+}
+
+// With `at` behind a backslash. One right before the line end continues the line,
+// also with a carriage return between; anywhere else it is TOKEN_BACKSLASH.
+Scan scan_backslash(const char* at) {
+  const char* after = *at == '\r' ? at + 1 : at;
+  if (*after == '\n') return {after + 1, NO_TOKEN};
+  return {after, TOKEN_BACKSLASH};
+}
+
+// With `at` behind the first character of a token that may be a pair: `pair` when
+// `second` follows, consumed, else `single`.
+Scan scan_pair(const char* at, char second, int pair, int single) {
+  if (*at == second) return {at + 1, pair};
+  return {at, single};
+}
+
+Scan scan_less(const char* at) {
+  if (*at == '=') return {at + 1, TOKEN_LESS_EQUAL};
+  if (*at == '>') return {at + 1, TOKEN_NOT_EQUAL};
+  return {at, '<'};
+}
+
+// Decides on the character at `at`, whose action is `action`.
+Scan dispatch(Lexer& lexer, Action action, const char* at) {
+  char c = *at++;
+  switch (action) {
+    case Action::SKIP:
+      return {at, NO_TOKEN};
+    case Action::NAME:
+      return scan_name(lexer.token, at - 1);
+    case Action::NUMBER:
+      return scan_number(lexer.token, at - 1);
+    case Action::ITSELF:
+      return {at, static_cast<uint8_t>(c)};
+    case Action::LINE_END:
+      return {at, TOKEN_NEWLINE};
+    case Action::PIECE_END:
+      // A NUL inside a piece ends it too: the rest of that piece is never seen.
+      return read_piece(lexer);
+    case Action::LINE_COMMENT:
+      return skip_line_comment(at);
+    case Action::STRING:
+      return scan_string(lexer.token, at);
+    case Action::STAR:
+      return scan_pair(at, '*', TOKEN_STAR_STAR, '*');
+    case Action::PLUS:
+      if (*at == '=') return {at + 1, TOKEN_PLUS_EQUAL};
+      return scan_plus(lexer, at);
+    case Action::MINUS:
+      if (*at == '=') return {at + 1, TOKEN_MINUS_EQUAL};
+      return scan_minus(lexer, lexer.token, at - 1);
+    case Action::SLASH:
+      return *at == '*' ? skip_block_comment(lexer, at) : Scan{at, '/'};
+    case Action::LESS:
+      return scan_less(at);
+    case Action::GREATER:
+      return scan_pair(at, '=', TOKEN_GREATER_EQUAL, '>');
+    case Action::BACKSLASH:
+      return scan_backslash(at);
+    case Action::LEFT_BRACE:
+      return {at, TOKEN_LEFT_BRACE};
+    case Action::RIGHT_BRACE:
+      return {at, TOKEN_RIGHT_BRACE};
+    case Action::COMMAND:
+      return {at, TOKEN_BACKSLASH};
+  }
+  return {at, NO_TOKEN};
 }
 
 }  // namespace
@@ -370,29 +525,15 @@ void begin_source(Lexer& lexer, Stream* stream) {
 
 int next_token(Lexer& lexer) {
   lexer.previous = lexer.token.code;
-  int code = NO_TOKEN;
-  while (code == NO_TOKEN) {
-    // Blanks are the commonest characters of a source: passed over here, without
-    // the dispatch.
-    int at = lexer.position;
-    while (lexer.line[at] == ' ') ++at;
-    lexer.position = at;
-    int16_t c = peek(lexer);
-    if (c == '\0') {
-      // A NUL inside a piece ends it too: the rest of that piece is never seen.
-      if (!read_piece(lexer)) code = TOKEN_END;
-      continue;
-    }
-    ++lexer.position;
-    // Names and numbers, the commonest tokens, begin with no character that the
-    // dispatch gives a rule of its own: they are scanned without it.
-    if (is_name_start(c))
-      code = scan_name(lexer, c);
-    else if (has_class(c, DIGIT))
-      code = scan_number(lexer, c);
-    else
-      code = dispatch(lexer, c);
-  }
-  lexer.token.code = static_cast<uint8_t>(code);
-  return code;
+  Scan scan{lexer.line + lexer.position, NO_TOKEN};
+  do {
+    // Blanks, the commonest characters of a source, and the characters without a
+    // rule are passed over here, without the dispatch.
+    const char* at = scan.at;
+    while (action_of_byte(*at) == Action::SKIP) ++at;
+    scan = dispatch(lexer, action_of_byte(*at), at);
+  } while (scan.code == NO_TOKEN);
+  lexer.position = static_cast<int>(scan.at - lexer.line);
+  lexer.token.code = static_cast<uint8_t>(scan.code);
+  return scan.code;
 }

@@ -21,7 +21,8 @@ constexpr int LINE_SIZE = 255;
 constexpr int NUMBER_MAX_LENGTH = 20;
 
 // The current token: overwritten by each call of next_token. Only the fields of its
-// kind are meaningful.
+// kind are meaningful. The lengths are those of the texts beside them, kept so that
+// the encoder sizes and copies a token without measuring its texts again.
 struct Token {
   uint8_t code = 0;
   uint8_t qualified = 0;                     // TOKEN_NAME: 1 when it has a qualifier
@@ -31,6 +32,9 @@ struct Token {
   char text[TEXT_MAX_LENGTH + 1] = {};       // TOKEN_STRING, without NUL bytes of its own
   int16_t integer = 0;                       // TOKEN_INTEGER: -32767 to 32767
   double real = 0;                           // TOKEN_REAL
+  uint8_t name_length = 0;                   // strlen(name)
+  uint8_t qualifier_length = 0;              // strlen(qualifier)
+  uint16_t text_length = 0;                  // strlen(text)
 };
 
 // The analyser's state for one source. Fixed storage only: nothing is allocated.
