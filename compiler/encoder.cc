@@ -10,10 +10,6 @@
 
 namespace {
 
-// The most bytes one token takes in the stream: a string's code, 256 bytes of
-// text and the NUL.
-constexpr size_t TOKEN_BYTES_MAX = 1 + TEXT_MAX_LENGTH + 1;
-
 // True when the file behind `source` begins with the byte 126. Either way the
 // stream is left at the start of the file. An empty file has no first byte and
 // is a text source.
@@ -25,60 +21,102 @@ bool starts_compiled(Stream* source) {
   return got == 1 && first == COMPILED_MARK;
 }
 
-size_t append_text(unsigned char* out, size_t at, const char* text) {
-  size_t length = strlen(text) + 1;  // with its NUL
-  memcpy(out + at, text, length);
-  return at + length;
+// The bytes that a token of each code takes in the stream apart from its texts:
+// the code, and the values of the five kinds that carry any.
+struct FixedSizes {
+  uint8_t of[256];
+};
+
+constexpr FixedSizes make_fixed_sizes() {
+  FixedSizes sizes{};
+  for (int code = 0; code < 256; ++code) sizes.of[code] = 1;
+  sizes.of[TOKEN_STRING] = 1 + 1;    // the text's NUL
+  sizes.of[TOKEN_FUNCTION] = 1 + 1;  // the function number
+  sizes.of[TOKEN_NAME] = 1 + 1 + 1;  // the qualified flag, the name's NUL
+  sizes.of[TOKEN_REAL] = 1 + 8;      // the double
+  sizes.of[TOKEN_INTEGER] = 1 + 2;   // the 16-bit integer
+  return sizes;
+}
+
+constexpr FixedSizes FIXED_SIZES = make_fixed_sizes();
+
+// The bytes of one token in the stream: its code and the values of its kind. The
+// sizes come from a table and the lengths the analyser kept, so counting needs no
+// encoding and no dispatch on every kind.
+size_t token_size(const Token& token) {
+  size_t size = FIXED_SIZES.of[token.code];
+  if (token.code == TOKEN_NAME) {
+    size += token.name_length;
+    if (token.qualified == 1) size += token.qualifier_length + 1u;
+  } else if (token.code == TOKEN_STRING) {
+    size += token.text_length;
+  }
+  return size;
 }
 
 // Numbers are stored least significant byte first, whatever the host.
-size_t append_little_endian(unsigned char* out, size_t at, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[at++] = static_cast<unsigned char>(value >> (8 * i));
-  return at;
+unsigned char* append_little_endian(unsigned char* out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) *out++ = static_cast<unsigned char>(value >> (8 * i));
+  return out;
 }
 
-// The bytes of one token in the stream, into `out`, which has room for
-// TOKEN_BYTES_MAX; returns their number. Counting and writing both take the size
-// from here, so they cannot disagree.
+// The token_size(token) bytes of one token, into `out`, which has room for
+// TOKEN_BYTES_MAX; returns their number. A name is copied with its whole field,
+// a fixed size and so no call: the bytes past its NUL lie in the room that the
+// next token overwrites. Counting and writing both take the size from
+// token_size, so they cannot disagree.
 size_t encode_token(const Token& token, unsigned char* out) {
-  size_t at = 0;
-  out[at++] = token.code;
+  unsigned char* at = out;
+  *at++ = token.code;
   switch (token.code) {
     case TOKEN_STRING:
-      return append_text(out, at, token.text);
+      memcpy(at, token.text, token.text_length + 1u);
+      break;
     case TOKEN_FUNCTION:
-      out[at++] = token.function;
-      return at;
+      *at = token.function;
+      break;
     case TOKEN_NAME:
-      out[at++] = token.qualified;
-      at = append_text(out, at, token.name);
-      return token.qualified == 1 ? append_text(out, at, token.qualifier) : at;
+      *at++ = token.qualified;
+      memcpy(at, token.name, sizeof token.name);
+      if (token.qualified == 1)
+        memcpy(at + token.name_length + 1, token.qualifier, sizeof token.qualifier);
+      break;
     case TOKEN_REAL: {
       uint64_t bits;
       memcpy(&bits, &token.real, sizeof bits);
-      return append_little_endian(out, at, bits, 8);
+      append_little_endian(at, bits, 8);
+      break;
     }
     case TOKEN_INTEGER:
-      return append_little_endian(out, at, static_cast<uint16_t>(token.integer), 2);
+      append_little_endian(at, static_cast<uint16_t>(token.integer), 2);
+      break;
     default:
-      return at;
+      break;
   }
+  return token_size(token);
 }
 
-// Appends the bytes of `token` to the block; returns their number.
+// Scrambles and writes the full block when the last token crossed its end, and
+// moves the bytes behind it to the front: they begin the next block.
+void write_full_block(BlockBuffer& buffer, Stream* output) {
+  int spilled = buffer.fill - BLOCK_SIZE;
+  buffer.room = 0;
+  block_flush(buffer, output);
+  memmove(buffer.data, buffer.data + BLOCK_SIZE, static_cast<size_t>(spilled));
+  buffer.fill = spilled;
+  buffer.room = BLOCK_SIZE - spilled;
+}
+
+// Encodes `token` straight into the block: one check of the room per token, for
+// the room behind the block takes whatever crosses its end. A block that is just
+// full is written when the next byte comes, as block_append does.
 size_t append_token(BlockBuffer& buffer, Stream* output, const Token& token) {
-  if (buffer.room >= static_cast<int>(TOKEN_BYTES_MAX)) {
-    // The token fits whatever its kind: encoded straight into the block, which is
-    // what block_append would make of it, without the copy.
-    size_t length = encode_token(token, buffer.data + buffer.fill);
-    buffer.fill += static_cast<int>(length);
-    buffer.room -= static_cast<int>(length);
-    return length;
-  }
-  unsigned char bytes[TOKEN_BYTES_MAX];
-  size_t length = encode_token(token, bytes);
-  block_append(buffer, output, bytes, length);
-  return length;
+  if (buffer.room == 0) block_flush(buffer, output);
+  auto size = static_cast<int>(encode_token(token, buffer.data + buffer.fill));
+  buffer.fill += size;
+  buffer.room -= size;
+  if (buffer.room < 0) write_full_block(buffer, output);
+  return static_cast<size_t>(size);
 }
 
 void write_header(Stream* output, uint8_t key) {
@@ -107,11 +145,10 @@ int64_t compile_source(Stream* source, Stream* output, uint16_t seed) {
     block_start(buffer, key);
   }
   int64_t count = 2;
-  unsigned char bytes[TOKEN_BYTES_MAX];
   while (next_token(lexer) != TOKEN_END) {
-    size_t length = output != nullptr ? append_token(buffer, output, lexer.token)
-                                      : encode_token(lexer.token, bytes);
-    count += static_cast<int64_t>(length);
+    size_t size =
+        output != nullptr ? append_token(buffer, output, lexer.token) : token_size(lexer.token);
+    count += static_cast<int64_t>(size);
   }
   if (output != nullptr) {
     const unsigned char end_marker[2] = {TOKEN_END, 0};
