@@ -31,6 +31,36 @@ constexpr KeywordEntry fn(const char* word, uint8_t number) {
 
 KeywordEntry* buckets[KEYWORD_BUCKET_COUNT];
 
+// The analyser's view of the same entries: each under its packed word, in the slot
+// that packed_slot_of gives or, when that is taken, in the first free slot after
+// it. With 301 words in 1024 slots a word is found at the first look or close
+// after, and a name that is no word at the first free slot.
+struct PackedSlot {
+  uint64_t packed;  // 0 for a free slot: no word is empty
+  const KeywordEntry* entry;
+};
+
+constexpr int PACKED_SLOT_COUNT = 1024;
+PackedSlot packed_slots[PACKED_SLOT_COUNT];
+
+// A multiplicative hash: the top 10 bits of the packed word times 2^64 divided by
+// the golden ratio, in which every character of the word has a part.
+int packed_slot_of(uint64_t packed) {
+  return static_cast<int>((packed * 0x9E3779B97F4A7C15u) >> 54);
+}
+
+int next_slot(int slot) { return (slot + 1) % PACKED_SLOT_COUNT; }
+
+// Enters `entry` under its packed word; one already there of the same word gives
+// way, as in a bucket's chain the entry entered last is found first.
+void add_packed(const KeywordEntry* entry) {
+  int slot = packed_slot_of(entry->packed);
+  while (packed_slots[slot].packed != 0 && packed_slots[slot].packed != entry->packed) {
+    slot = next_slot(slot);
+  }
+  packed_slots[slot] = {entry->packed, entry};
+}
+
 // Exact byte-wise equality of two NUL-terminated words, inline: most lookups fail
 // on the first characters.
 bool same_word(const char* a, const char* b) {
@@ -183,10 +213,12 @@ void add_keyword(KeywordEntry* entry) {
   KeywordEntry*& head = buckets[keyword_hash(entry->word)];
   entry->next = head;
   head = entry;
+  add_packed(entry);
 }
 
 int build_keyword_index() {
   for (KeywordEntry*& head : buckets) head = nullptr;
+  for (PackedSlot& slot : packed_slots) slot = {0, nullptr};
   add_table(calc_keywords);
   add_table(function_names);
   add_table(command_keywords);
@@ -204,9 +236,9 @@ int lookup_subcode(const char* name) {
   return entry != nullptr && entry->code == TOKEN_FUNCTION ? entry->subcode : 0;
 }
 
-const KeywordEntry* find_packed_keyword(uint64_t packed, int bucket) {
-  for (const KeywordEntry* entry = buckets[bucket]; entry != nullptr; entry = entry->next) {
-    if (entry->packed == packed) return entry;
+const KeywordEntry* find_packed_keyword(uint64_t packed) {
+  for (int slot = packed_slot_of(packed); packed_slots[slot].packed != 0; slot = next_slot(slot)) {
+    if (packed_slots[slot].packed == packed) return packed_slots[slot].entry;
   }
   return nullptr;
 }

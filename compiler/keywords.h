@@ -66,11 +66,12 @@ int lookup_keyword(const char* name);
 // 0 when there is no such entry.
 int lookup_subcode(const char* name);
 
-// The entry whose packed word is `packed`, looked for in the bucket `bucket`, which
-// must be the bucket of that word: for a scanner that packed and hashed the name
-// while reading it, a name then costs one walk of one chain with one comparison per
-// entry, its code and subcode together. Null when there is none.
-const KeywordEntry* find_packed_keyword(uint64_t packed, int bucket);
+// The entry whose packed word is `packed` (a word of 1 to 8 characters), or null
+// when there is none: the lexical analyser's lookup. add_keyword enters each entry
+// both in its bucket's chain and under its packed word, so this finds exactly what
+// lookup_keyword finds for the same word. A name packed while it is read then costs
+// one multiplication and, as a rule, one comparison, its code and subcode together.
+const KeywordEntry* find_packed_keyword(uint64_t packed);
 
 // The first entry of bucket `bucket`'s chain, or null: for looking at the index.
 const KeywordEntry* keyword_bucket(int bucket);

@@ -195,7 +195,7 @@ TEST_F(KeywordIndexTest, PackedLookupAgreesWithTheLookupByText) {
     SCOPED_TRACE(word);
     uint64_t packed = 0;
     for (size_t i = 0; i < word.size(); ++i) packed = keyword_pack_step(packed, int(i), word[i]);
-    const KeywordEntry* entry = find_packed_keyword(packed, keyword_hash(word.c_str()));
+    const KeywordEntry* entry = find_packed_keyword(packed);
     EXPECT_EQ(lookup_keyword(word.c_str()), entry != nullptr ? entry->code : 0);
     if (entry != nullptr) {
       EXPECT_EQ(word, entry->word);

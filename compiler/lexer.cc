@@ -211,12 +211,10 @@ Scan scan_string(Token& token, const char* at) {
   return {at, TOKEN_STRING};
 }
 
-// A name as read: its packed form and keyword hash, made on the way, and the
-// cursor behind it.
+// A name as read: its packed form, made on the way, and the cursor behind it.
 struct Word {
   const char* at;
   uint64_t packed;
-  uint16_t hash;
 };
 
 // The characters of a packed word, then NULs, into the 8 bytes at `out`. On a
@@ -231,21 +229,19 @@ void unpack_word(uint64_t packed, char* out) {
 
 // Reads the name that begins at `at` into `out`, upper-cased and cut to 8
 // characters; the rest of the name is consumed and dropped. Each character is
-// looked at once: packed (keyword_pack_step) and hashed (keyword_hash_step)
-// together, and the packed word stored at the end.
+// looked at once and packed (keyword_pack_step), and the packed word is stored at
+// the end in one write.
 Word read_word(const char* at, char (&out)[NAME_MAX_LENGTH + 1], uint8_t& length) {
   uint64_t packed = 0;
-  uint16_t hash = 0;
   int stored = 0;
   for (char c; stored < NAME_MAX_LENGTH && (c = name_upper(*at)) != '\0'; ++at, ++stored) {
     packed = keyword_pack_step(packed, stored, c);
-    hash = keyword_hash_step(hash, c);
   }
   unpack_word(packed, out);
   out[NAME_MAX_LENGTH] = '\0';
   length = static_cast<uint8_t>(stored);
   while (name_upper(*at) != '\0') ++at;
-  return {at, packed, hash};
+  return {at, packed};
 }
 
 // A name, a qualified name or a keyword, with `at` on its first character. A dot
@@ -264,9 +260,8 @@ Scan scan_name(Token& token, const char* at) {
       return {read_word(at, token.qualifier, token.qualifier_length).at, TOKEN_NAME};
     }
   }
-  // One walk of one chain gives both the code and, for a built-in function, its
-  // number.
-  const KeywordEntry* keyword = find_packed_keyword(word.packed, keyword_bucket_of(word.hash));
+  // One lookup gives both the code and, for a built-in function, its number.
+  const KeywordEntry* keyword = find_packed_keyword(word.packed);
   if (keyword == nullptr) return {at, TOKEN_NAME};
   if (keyword->code == TOKEN_FUNCTION) token.function = keyword->subcode;
   return {at, keyword->code};
