@@ -1,6 +1,7 @@
 // The compiled-member encoder: the classification by the first byte, the header,
-// the token stream of the lexical analyser with the values of its five value-
-// carrying kinds, the end marker, and the block buffer that scrambles and writes.
+// the token stream, which the lexical analyser writes straight into the block
+// buffer (scan_tokens), the end marker, and the block buffer that scrambles and
+// writes.
 #include "compiler/encoder.h"
 
 #include <cstring>
@@ -21,81 +22,6 @@ bool starts_compiled(Stream* source) {
   return got == 1 && first == COMPILED_MARK;
 }
 
-// The bytes that a token of each code takes in the stream apart from its texts:
-// the code, and the values of the five kinds that carry any.
-struct FixedSizes {
-  uint8_t of[256];
-};
-
-constexpr FixedSizes make_fixed_sizes() {
-  FixedSizes sizes{};
-  for (int code = 0; code < 256; ++code) sizes.of[code] = 1;
-  sizes.of[TOKEN_STRING] = 1 + 1;    // the text's NUL
-  sizes.of[TOKEN_FUNCTION] = 1 + 1;  // the function number
-  sizes.of[TOKEN_NAME] = 1 + 1 + 1;  // the qualified flag, the name's NUL
-  sizes.of[TOKEN_REAL] = 1 + 8;      // the double
-  sizes.of[TOKEN_INTEGER] = 1 + 2;   // the 16-bit integer
-  return sizes;
-}
-
-constexpr FixedSizes FIXED_SIZES = make_fixed_sizes();
-
-// The bytes of one token in the stream: its code and the values of its kind. The
-// sizes come from a table and the lengths the analyser kept, so counting needs no
-// encoding and no dispatch on every kind.
-size_t token_size(const Token& token) {
-  size_t size = FIXED_SIZES.of[token.code];
-  if (token.code == TOKEN_NAME) {
-    size += token.name_length;
-    if (token.qualified == 1) size += token.qualifier_length + 1u;
-  } else if (token.code == TOKEN_STRING) {
-    size += token.text_length;
-  }
-  return size;
-}
-
-// Numbers are stored least significant byte first, whatever the host.
-unsigned char* append_little_endian(unsigned char* out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) *out++ = static_cast<unsigned char>(value >> (8 * i));
-  return out;
-}
-
-// The token_size(token) bytes of one token, into `out`, which has room for
-// TOKEN_BYTES_MAX; returns their number. A name is copied with its whole field,
-// a fixed size and so no call: the bytes past its NUL lie in the room that the
-// next token overwrites. Counting and writing both take the size from
-// token_size, so they cannot disagree.
-size_t encode_token(const Token& token, unsigned char* out) {
-  unsigned char* at = out;
-  *at++ = token.code;
-  switch (token.code) {
-    case TOKEN_STRING:
-      memcpy(at, token.text, token.text_length + 1u);
-      break;
-    case TOKEN_FUNCTION:
-      *at = token.function;
-      break;
-    case TOKEN_NAME:
-      *at++ = token.qualified;
-      memcpy(at, token.name, sizeof token.name);
-      if (token.qualified == 1)
-        memcpy(at + token.name_length + 1, token.qualifier, sizeof token.qualifier);
-      break;
-    case TOKEN_REAL: {
-      uint64_t bits;
-      memcpy(&bits, &token.real, sizeof bits);
-      append_little_endian(at, bits, 8);
-      break;
-    }
-    case TOKEN_INTEGER:
-      append_little_endian(at, static_cast<uint16_t>(token.integer), 2);
-      break;
-    default:
-      break;
-  }
-  return token_size(token);
-}
-
 // Scrambles and writes the full block when the last token crossed its end, and
 // moves the bytes behind it to the front: they begin the next block.
 void write_full_block(BlockBuffer& buffer, Stream* output) {
@@ -107,16 +33,34 @@ void write_full_block(BlockBuffer& buffer, Stream* output) {
   buffer.room = BLOCK_SIZE - spilled;
 }
 
-// Encodes `token` straight into the block: one check of the room per token, for
-// the room behind the block takes whatever crosses its end. A block that is just
-// full is written when the next byte comes, as block_append does.
-size_t append_token(BlockBuffer& buffer, Stream* output, const Token& token) {
-  if (buffer.room == 0) block_flush(buffer, output);
-  auto size = static_cast<int>(encode_token(token, buffer.data + buffer.fill));
-  buffer.fill += size;
-  buffer.room -= size;
-  if (buffer.room < 0) write_full_block(buffer, output);
-  return static_cast<size_t>(size);
+// The token stream, scanned straight into the block: the analyser writes each
+// token's bytes where they belong, up to the block's end and the token that
+// crosses it, which the room behind the block takes. A block that is just full is
+// written when the next byte comes, as block_append does. Returns the number of
+// bytes, the end marker not included.
+int64_t write_tokens(Lexer& lexer, BlockBuffer& buffer, Stream* output) {
+  int64_t count = 0;
+  do {
+    if (buffer.room == 0) block_flush(buffer, output);
+    unsigned char* from = buffer.data + buffer.fill;
+    auto written = static_cast<int>(scan_tokens(lexer, from, buffer.data + BLOCK_SIZE) - from);
+    buffer.fill += written;
+    buffer.room -= written;
+    count += written;
+    if (buffer.room < 0) write_full_block(buffer, output);
+  } while (lexer.token.code != TOKEN_END);
+  return count;
+}
+
+// The same count without a member: the tokens are scanned into a scratch block
+// that is never written, by the very code that fills the block buffer.
+int64_t count_tokens(Lexer& lexer) {
+  unsigned char scratch[BLOCK_SIZE + TOKEN_BYTES_MAX];
+  int64_t count = 0;
+  do {
+    count += scan_tokens(lexer, scratch, scratch + BLOCK_SIZE) - scratch;
+  } while (lexer.token.code != TOKEN_END);
+  return count;
 }
 
 void write_header(Stream* output, uint8_t key) {
@@ -145,11 +89,7 @@ int64_t compile_source(Stream* source, Stream* output, uint16_t seed) {
     block_start(buffer, key);
   }
   int64_t count = 2;
-  while (next_token(lexer) != TOKEN_END) {
-    size_t size =
-        output != nullptr ? append_token(buffer, output, lexer.token) : token_size(lexer.token);
-    count += static_cast<int64_t>(size);
-  }
+  count += output != nullptr ? write_tokens(lexer, buffer, output) : count_tokens(lexer);
   if (output != nullptr) {
     const unsigned char end_marker[2] = {TOKEN_END, 0};
     block_append(buffer, output, end_marker, sizeof end_marker);

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "compiler/token_codes.h"
+#include "compiler/lexer.h"
 #include "platform/dos_files.h"
 
 // The seed byte is (seed & SEED_MASK), raised by SEED_OFFSET when it falls below
@@ -33,15 +33,11 @@ int64_t compile_source(Stream* source, Stream* output, uint16_t seed);
 
 constexpr int BLOCK_SIZE = 512;
 
-// The most bytes one token takes in the stream: a string's code, 256 bytes of
-// text and the NUL.
-constexpr int TOKEN_BYTES_MAX = 1 + TEXT_MAX_LENGTH + 1;
-
 // The output buffer of the writing mode: token-stream bytes gather here and are
 // scrambled in place when the block is written. Behind the block lies room for
-// the longest token, so that the compiler encodes every token straight into the
-// buffer, the one that crosses the block's end included; block_append and
-// block_flush use the block alone.
+// the longest token, so that the lexical analyser writes every token straight
+// into the buffer, the one that crosses the block's end included; block_append
+// and block_flush use the block alone.
 struct BlockBuffer {
   unsigned char data[BLOCK_SIZE + TOKEN_BYTES_MAX];
   int fill = 0;           // where the next byte goes

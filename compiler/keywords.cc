@@ -237,10 +237,11 @@ int lookup_subcode(const char* name) {
 }
 
 const KeywordEntry* find_packed_keyword(uint64_t packed) {
-  for (int slot = packed_slot_of(packed); packed_slots[slot].packed != 0; slot = next_slot(slot)) {
-    if (packed_slots[slot].packed == packed) return packed_slots[slot].entry;
+  for (int slot = packed_slot_of(packed);; slot = next_slot(slot)) {
+    const PackedSlot& here = packed_slots[slot];
+    if (here.packed == packed) return here.entry;
+    if (here.packed == 0) return nullptr;
   }
-  return nullptr;
 }
 
 const KeywordEntry* keyword_bucket(int bucket) {

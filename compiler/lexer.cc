@@ -2,7 +2,9 @@
 // and one switch on it dispatches to a small scanner per kind. It works on the
 // current piece of the source in `line` through local cursors, with one character
 // of look-ahead; at the end of a piece that look-ahead is the piece's NUL, so no
-// token or operator pair ever spans two pieces.
+// token or operator pair ever spans two pieces. Each scanner also writes its
+// token's values as the compiled stream holds them, so that the encoder's tokens
+// are written once, where the scanner has them.
 #include "compiler/lexer.h"
 
 #include <algorithm>
@@ -132,11 +134,35 @@ bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
 // The scanners work with a cursor into `line`: each takes the cursor where its
 // token begins and gives back, with the token's code, the cursor behind what it
-// consumed. next_token stores the read position once per token.
+// consumed. A scanner of a token that carries values writes them, as the compiled
+// stream holds them, at `values` (behind the place of the code) and gives their
+// number; scan_tokens writes the code.
 struct Scan {
   const char* at;
-  int code;  // a token code, or NO_TOKEN to go on
+  int code;        // a token code, or NO_TOKEN to go on
+  int values = 0;  // the bytes written at `values`
 };
+
+// The values of a token in the compiled stream. Texts end with their NUL; numbers
+// go least significant byte first, whatever the host.
+int put_text(unsigned char* values, const char* text, int length) {
+  memcpy(values, text, static_cast<size_t>(length));
+  values[length] = '\0';
+  return length + 1;
+}
+
+int put_little_endian(unsigned char* values, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) values[i] = static_cast<unsigned char>(value >> (8 * i));
+  return bytes;
+}
+
+// A name or qualifier of `length` characters from its 9-byte field, copied whole:
+// a fixed size, so no call, and the bytes past its NUL are overwritten by what
+// follows in the stream.
+int put_name(unsigned char* values, const char (&name)[NAME_MAX_LENGTH + 1], int length) {
+  memcpy(values, name, sizeof name);
+  return length + 1;
+}
 
 // Reads the next piece into `line`; the scan goes on at its start. TOKEN_END when
 // no character at all could be read: the end of the source, from then on for good.
@@ -159,15 +185,14 @@ Scan skip_line_comment(const char* at) {
 // Runs on across pieces. TOKEN_END when the source ends inside.
 Scan skip_block_comment(Lexer& lexer, const char* at) {
   for (;;) {
-    char c = *at;
-    if (c == '\0') {
+    while (*at != '\0' && *at != '*') ++at;
+    if (*at == '\0') {
       Scan next = read_piece(lexer);
       if (next.code == TOKEN_END) return next;
       at = next.at;
-      continue;
+    } else if (*++at == '/') {
+      return {at + 1, NO_TOKEN};
     }
-    ++at;
-    if (c == '*' && *at == '/') return {at + 1, NO_TOKEN};
   }
 }
 
@@ -196,7 +221,7 @@ const char* string_escape(const char* at, char& out) {
 // With `at` behind the opening double quote. An unclosed string ends with its line
 // (or piece); the line feed is left for TOKEN_NEWLINE. Past 256 bytes characters
 // are read and dropped, a guard only: one piece holds at most 253 after the quote.
-Scan scan_string(Token& token, const char* at) {
+Scan scan_string(Token& token, const char* at, unsigned char* values) {
   int length = 0;
   for (;;) {
     char c = *at;
@@ -207,14 +232,15 @@ Scan scan_string(Token& token, const char* at) {
     if (length < TEXT_MAX_LENGTH) token.text[length++] = c;
   }
   token.text[length] = '\0';
-  token.text_length = static_cast<uint16_t>(length);
-  return {at, TOKEN_STRING};
+  return {at, TOKEN_STRING, put_text(values, token.text, length)};
 }
 
-// A name as read: its packed form, made on the way, and the cursor behind it.
+// A name as read: the cursor behind it, its packed form, made on the way, and the
+// number of characters kept.
 struct Word {
   const char* at;
   uint64_t packed;
+  int length;
 };
 
 // The characters of a packed word, then NULs, into the 8 bytes at `out`. On a
@@ -231,7 +257,7 @@ void unpack_word(uint64_t packed, char* out) {
 // characters; the rest of the name is consumed and dropped. Each character is
 // looked at once and packed (keyword_pack_step), and the packed word is stored at
 // the end in one write.
-Word read_word(const char* at, char (&out)[NAME_MAX_LENGTH + 1], uint8_t& length) {
+Word read_word(const char* at, char (&out)[NAME_MAX_LENGTH + 1]) {
   uint64_t packed = 0;
   int stored = 0;
   for (char c; stored < NAME_MAX_LENGTH && (c = name_upper(*at)) != '\0'; ++at, ++stored) {
@@ -239,32 +265,39 @@ Word read_word(const char* at, char (&out)[NAME_MAX_LENGTH + 1], uint8_t& length
   }
   unpack_word(packed, out);
   out[NAME_MAX_LENGTH] = '\0';
-  length = static_cast<uint8_t>(stored);
   while (name_upper(*at) != '\0') ++at;
-  return {at, packed};
+  return {at, packed, stored};
 }
 
 // A name, a qualified name or a keyword, with `at` on its first character. A dot
 // not followed by a name's first character is consumed and lost (so A.5 is the
 // name A and the integer 5). A qualified name is never a keyword.
-Scan scan_name(Token& token, const char* at) {
-  Word word = read_word(at, token.name, token.name_length);
+Scan scan_name(Token& token, const char* at, unsigned char* values) {
+  Word word = read_word(at, token.name);
   at = word.at;
   token.qualified = 0;
   token.qualifier[0] = '\0';
-  token.qualifier_length = 0;
   if (*at == '.') {
     ++at;
     if (action_of_byte(*at) == Action::NAME) {
+      Word qualifier = read_word(at, token.qualifier);
       token.qualified = 1;
-      return {read_word(at, token.qualifier, token.qualifier_length).at, TOKEN_NAME};
+      values[0] = 1;
+      int name_bytes = put_name(values + 1, token.name, word.length);
+      int qualifier_bytes = put_name(values + 1 + name_bytes, token.qualifier, qualifier.length);
+      return {qualifier.at, TOKEN_NAME, 1 + name_bytes + qualifier_bytes};
     }
   }
   // One lookup gives both the code and, for a built-in function, its number.
   const KeywordEntry* keyword = find_packed_keyword(word.packed);
-  if (keyword == nullptr) return {at, TOKEN_NAME};
-  if (keyword->code == TOKEN_FUNCTION) token.function = keyword->subcode;
-  return {at, keyword->code};
+  if (keyword == nullptr) {
+    values[0] = 0;
+    return {at, TOKEN_NAME, 1 + put_name(values + 1, token.name, word.length)};
+  }
+  if (keyword->code != TOKEN_FUNCTION) return {at, keyword->code};
+  token.function = keyword->subcode;
+  values[0] = keyword->subcode;
+  return {at, TOKEN_FUNCTION, 1};
 }
 
 // The integer test of a number's text: at most 32767 in magnitude, and after a '.'
@@ -375,8 +408,8 @@ Fraction read_fraction(const char* at, uint64_t digits_value) {
 // all consumed, of which the first 20 count. The commonest numbers are valued
 // while they are read: digits alone, at most 9 of them, and those with one dot
 // whose text is kept whole and whose digits quick_real takes; any other text goes
-// to classify_number.
-Scan scan_number(Token& token, const char* at) {
+// to classify_number. Fills the token; number_token writes its values.
+Scan read_number(Token& token, const char* at) {
   const char* begin = at;
   bool negative = *at == '-';
   if (negative) ++at;
@@ -402,19 +435,35 @@ Scan scan_number(Token& token, const char* at) {
   return {at, classify_number(begin, length, token)};
 }
 
-// A '-' that does not begin "-=", with `at` on it: binary after an operand, else
-// the sign of a number when a digit follows, else a unary minus.
-Scan scan_minus(const Lexer& lexer, Token& token, const char* at) {
-  if (is_operand_end(lexer.previous)) return {at + 1, TOKEN_MINUS};
-  if (is_digit(at[1])) return scan_number(token, at);
-  return {at + 1, TOKEN_NEGATE};
+// A number token: read_number, then its value as the stream holds it.
+Scan scan_number(Token& token, const char* at, unsigned char* values) {
+  Scan scan = read_number(token, at);
+  if (scan.code == TOKEN_INTEGER) {
+    scan.values = put_little_endian(values, static_cast<uint16_t>(token.integer), 2);
+  } else {
+    uint64_t bits;
+    memcpy(&bits, &token.real, sizeof bits);
+    scan.values = put_little_endian(values, bits, 8);
+  }
+  return scan;
+}
+
+// A '-' that does not begin "-=", with `at` behind it: binary after an operand,
+// else the sign of a number when a digit follows (see signs_number), else a unary
+// minus.
+bool signs_number(uint8_t previous, const char* at) {
+  return !is_operand_end(previous) && is_digit(*at);
+}
+
+Scan scan_minus(uint8_t previous, const char* at) {
+  return {at, is_operand_end(previous) ? TOKEN_MINUS : TOKEN_NEGATE};
 }
 
 // A '+' that does not begin "+=", with `at` behind it. A unary plus is dropped and
 // leaves no trace, not even in `previous`; this is deliberate (X=+Y gives X, '=',
 // Y).
-Scan scan_plus(const Lexer& lexer, const char* at) {
-  return {at, is_operand_end(lexer.previous) ? TOKEN_PLUS : NO_TOKEN};
+Scan scan_plus(uint8_t previous, const char* at) {
+  return {at, is_operand_end(previous) ? TOKEN_PLUS : NO_TOKEN};
 }
 
 // With `at` behind a backslash. One right before the line end continues the line,
@@ -438,16 +487,16 @@ Scan scan_less(const char* at) {
   return {at, '<'};
 }
 
-// Decides on the character at `at`, whose action is `action`.
-Scan dispatch(Lexer& lexer, Action action, const char* at) {
+// Decides on the character at `at`, whose action is `action`, after a token of
+// code `previous`; the values of the token, if it carries any, go to `values`.
+Scan dispatch(Lexer& lexer, uint8_t previous, Action action, const char* at,
+              unsigned char* values) {
   char c = *at++;
   switch (action) {
     case Action::SKIP:
       return {at, NO_TOKEN};
     case Action::NAME:
-      return scan_name(lexer.token, at - 1);
-    case Action::NUMBER:
-      return scan_number(lexer.token, at - 1);
+      return scan_name(lexer.token, at - 1, values);
     case Action::ITSELF:
       return {at, static_cast<uint8_t>(c)};
     case Action::LINE_END:
@@ -458,15 +507,18 @@ Scan dispatch(Lexer& lexer, Action action, const char* at) {
     case Action::LINE_COMMENT:
       return skip_line_comment(at);
     case Action::STRING:
-      return scan_string(lexer.token, at);
+      return scan_string(lexer.token, at, values);
     case Action::STAR:
       return scan_pair(at, '*', TOKEN_STAR_STAR, '*');
     case Action::PLUS:
       if (*at == '=') return {at + 1, TOKEN_PLUS_EQUAL};
-      return scan_plus(lexer, at);
+      return scan_plus(previous, at);
     case Action::MINUS:
       if (*at == '=') return {at + 1, TOKEN_MINUS_EQUAL};
-      return scan_minus(lexer, lexer.token, at - 1);
+      if (!signs_number(previous, at)) return scan_minus(previous, at);
+      [[fallthrough]];  // the '-' is the first character of the number
+    case Action::NUMBER:
+      return scan_number(lexer.token, at - 1, values);
     case Action::SLASH:
       return *at == '*' ? skip_block_comment(lexer, at) : Scan{at, '/'};
     case Action::LESS:
@@ -518,17 +570,46 @@ void begin_source(Lexer& lexer, Stream* stream) {
   lexer.token = Token{};
 }
 
-int next_token(Lexer& lexer) {
-  lexer.previous = lexer.token.code;
-  Scan scan{lexer.line + lexer.position, NO_TOKEN};
-  do {
+namespace {
+
+// The next token after one of code `previous`, from `at` on: skips what gives no
+// token and fills lexer.token.
+Scan scan_token(Lexer& lexer, uint8_t previous, const char* at, unsigned char* values) {
+  for (;;) {
     // Blanks, the commonest characters of a source, and the characters without a
     // rule are passed over here, without the dispatch.
-    const char* at = scan.at;
-    while (action_of_byte(*at) == Action::SKIP) ++at;
-    scan = dispatch(lexer, action_of_byte(*at), at);
-  } while (scan.code == NO_TOKEN);
-  lexer.position = static_cast<int>(scan.at - lexer.line);
-  lexer.token.code = static_cast<uint8_t>(scan.code);
-  return scan.code;
+    Action action;
+    while ((action = action_of_byte(*at)) == Action::SKIP) ++at;
+    Scan scan = dispatch(lexer, previous, action, at, values);
+    if (scan.code != NO_TOKEN) return scan;
+    at = scan.at;
+  }
+}
+
+}  // namespace
+
+unsigned char* scan_tokens(Lexer& lexer, unsigned char* out, const unsigned char* limit) {
+  const char* at = lexer.line + lexer.position;
+  uint8_t code = lexer.token.code;
+  uint8_t previous;
+  do {
+    previous = code;
+    Scan scan = scan_token(lexer, previous, at, out + 1);
+    at = scan.at;
+    code = static_cast<uint8_t>(scan.code);
+    if (code == TOKEN_END) break;
+    out[0] = code;
+    out += 1 + scan.values;
+  } while (out < limit);
+  // The state between tokens, as next_token leaves it.
+  lexer.previous = previous;
+  lexer.token.code = code;
+  lexer.position = static_cast<int>(at - lexer.line);
+  return out;
+}
+
+int next_token(Lexer& lexer) {
+  unsigned char bytes[TOKEN_BYTES_MAX];
+  scan_tokens(lexer, bytes, bytes);  // `out` passes `bytes` after one token
+  return lexer.token.code;
 }

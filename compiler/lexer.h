@@ -2,7 +2,8 @@
 // tokens, one per call of next_token. Keywords and built-in functions become their
 // codes, operators one-byte codes, numbers a 16-bit integer or a double, strings and
 // names stay text. It checks no syntax and reports nothing; every limit cuts
-// silently, and the only way a source ends is TOKEN_END.
+// silently, and the only way a source ends is TOKEN_END. For the encoder it also
+// writes the tokens as the compiled stream holds them (scan_tokens).
 #pragma once
 
 #include <cstdint>
@@ -20,9 +21,12 @@ constexpr int LINE_SIZE = 255;
 // of its digits and dots are read and dropped.
 constexpr int NUMBER_MAX_LENGTH = 20;
 
+// The most bytes that one token takes in the compiled stream: a string's code, 256
+// bytes of text and the NUL.
+constexpr int TOKEN_BYTES_MAX = 1 + TEXT_MAX_LENGTH + 1;
+
 // The current token: overwritten by each call of next_token. Only the fields of its
-// kind are meaningful. The lengths are those of the texts beside them, kept so that
-// the encoder sizes and copies a token without measuring its texts again.
+// kind are meaningful.
 struct Token {
   uint8_t code = 0;
   uint8_t qualified = 0;                     // TOKEN_NAME: 1 when it has a qualifier
@@ -32,9 +36,6 @@ struct Token {
   char text[TEXT_MAX_LENGTH + 1] = {};       // TOKEN_STRING, without NUL bytes of its own
   int16_t integer = 0;                       // TOKEN_INTEGER: -32767 to 32767
   double real = 0;                           // TOKEN_REAL
-  uint8_t name_length = 0;                   // strlen(name)
-  uint8_t qualifier_length = 0;              // strlen(qualifier)
-  uint16_t text_length = 0;                  // strlen(text)
 };
 
 // The analyser's state for one source. Fixed storage only: nothing is allocated.
@@ -65,3 +66,12 @@ int classify_number(const char* text, int length, Token& token);
 // source (or after a read error, which the caller finds on the stream) it returns
 // TOKEN_END, and keeps returning it.
 int next_token(Lexer& lexer);
+
+// Scans tokens as as many calls of next_token would, and writes the bytes of each
+// in the compiled stream (its code, then its values) from `out` on, until `out` has
+// reached `limit` or the source has ended; TOKEN_END itself is not written, and
+// lexer.token is then TOKEN_END. The buffer must have room for TOKEN_BYTES_MAX
+// bytes from `limit` on, for the token that crosses it. Returns the end of what it
+// wrote. The encoder's loop: a token costs no call, and its bytes are written where
+// the scanner has them, into the block.
+unsigned char* scan_tokens(Lexer& lexer, unsigned char* out, const unsigned char* limit);
