@@ -2,12 +2,15 @@
 //
 // The rows are the vocabulary's own data: word, code and, for the built-in
 // functions, the function number. The index links them through their `next` fields
-// into 563 static buckets, so nothing is allocated and the build cannot fail.
+// into 563 static buckets, and enters each under its packed word in 1024 static
+// slots for the lexical analyser, so nothing is allocated and the build cannot fail.
 #include "compiler/keywords.h"
 
 #include <iterator>
 
 #include "compiler/token_codes.h"
+
+PackedSlot packed_slots[PACKED_SLOT_COUNT];
 
 namespace {
 
@@ -31,32 +34,12 @@ constexpr KeywordEntry fn(const char* word, uint8_t number) {
 
 KeywordEntry* buckets[KEYWORD_BUCKET_COUNT];
 
-// The analyser's view of the same entries: each under its packed word, in the slot
-// that packed_slot_of gives or, when that is taken, in the first free slot after
-// it. With 301 words in 1024 slots a word is found at the first look or close
-// after, and a name that is no word at the first free slot.
-struct PackedSlot {
-  uint64_t packed;  // 0 for a free slot: no word is empty
-  const KeywordEntry* entry;
-};
-
-constexpr int PACKED_SLOT_COUNT = 1024;
-PackedSlot packed_slots[PACKED_SLOT_COUNT];
-
-// A multiplicative hash: the top 10 bits of the packed word times 2^64 divided by
-// the golden ratio, in which every character of the word has a part.
-int packed_slot_of(uint64_t packed) {
-  return static_cast<int>((packed * 0x9E3779B97F4A7C15u) >> 54);
-}
-
-int next_slot(int slot) { return (slot + 1) % PACKED_SLOT_COUNT; }
-
 // Enters `entry` under its packed word; one already there of the same word gives
 // way, as in a bucket's chain the entry entered last is found first.
 void add_packed(const KeywordEntry* entry) {
   int slot = packed_slot_of(entry->packed);
   while (packed_slots[slot].packed != 0 && packed_slots[slot].packed != entry->packed) {
-    slot = next_slot(slot);
+    slot = (slot + 1) % PACKED_SLOT_COUNT;
   }
   packed_slots[slot] = {entry->packed, entry};
 }
@@ -234,14 +217,6 @@ int lookup_keyword(const char* name) {
 int lookup_subcode(const char* name) {
   const KeywordEntry* entry = find_entry(name);
   return entry != nullptr && entry->code == TOKEN_FUNCTION ? entry->subcode : 0;
-}
-
-const KeywordEntry* find_packed_keyword(uint64_t packed) {
-  for (int slot = packed_slot_of(packed);; slot = next_slot(slot)) {
-    const PackedSlot& here = packed_slots[slot];
-    if (here.packed == packed) return here.entry;
-    if (here.packed == 0) return nullptr;
-  }
 }
 
 const KeywordEntry* keyword_bucket(int bucket) {
