@@ -269,6 +269,9 @@ Word read_word(const char* at, char (&out)[NAME_MAX_LENGTH + 1]) {
   return {at, packed, stored};
 }
 
+// What a name that is no keyword looks up as.
+constexpr KeywordEntry NAME_ENTRY = {"", nullptr, TOKEN_NAME, 0, 0};
+
 // A name, a qualified name or a keyword, with `at` on its first character. A dot
 // not followed by a name's first character is consumed and lost (so A.5 is the
 // name A and the integer 5). A qualified name is never a keyword.
@@ -288,16 +291,17 @@ Scan scan_name(Token& token, const char* at, unsigned char* values) {
       return {qualifier.at, TOKEN_NAME, 1 + name_bytes + qualifier_bytes};
     }
   }
-  // One lookup gives both the code and, for a built-in function, its number.
+  // One lookup gives both the code and, for a built-in function, its number. The
+  // values of all three kinds are written, and only the bytes of the kind found
+  // are counted: no branch waits for the lookup.
   const KeywordEntry* keyword = find_packed_keyword(word.packed);
-  if (keyword == nullptr) {
-    values[0] = 0;
-    return {at, TOKEN_NAME, 1 + put_name(values + 1, token.name, word.length)};
-  }
-  if (keyword->code != TOKEN_FUNCTION) return {at, keyword->code};
-  token.function = keyword->subcode;
-  values[0] = keyword->subcode;
-  return {at, TOKEN_FUNCTION, 1};
+  const KeywordEntry& found = keyword != nullptr ? *keyword : NAME_ENTRY;
+  bool function = found.code == TOKEN_FUNCTION;
+  values[0] = found.subcode;  // the function's number, or a name's qualified flag 0
+  int name_values = 1 + put_name(values + 1, token.name, word.length);
+  token.function = function ? found.subcode : token.function;
+  int counted = found.code == TOKEN_NAME ? name_values : function ? 1 : 0;
+  return {at, found.code, counted};
 }
 
 // The integer test of a number's text: at most 32767 in magnitude, and after a '.'
