@@ -143,25 +143,11 @@ struct Scan {
   int values = 0;  // the bytes written at `values`
 };
 
-// The values of a token in the compiled stream. Texts end with their NUL; numbers
-// go least significant byte first, whatever the host.
-int put_text(unsigned char* values, const char* text, int length) {
-  memcpy(values, text, static_cast<size_t>(length));
-  values[length] = '\0';
-  return length + 1;
-}
-
+// The values of a number in the compiled stream: least significant byte first,
+// whatever the host.
 int put_little_endian(unsigned char* values, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) values[i] = static_cast<unsigned char>(value >> (8 * i));
   return bytes;
-}
-
-// A name or qualifier of `length` characters from its 9-byte field, copied whole:
-// a fixed size, so no call, and the bytes past its NUL are overwritten by what
-// follows in the stream.
-int put_name(unsigned char* values, const char (&name)[NAME_MAX_LENGTH + 1], int length) {
-  memcpy(values, name, sizeof name);
-  return length + 1;
 }
 
 // Reads the next piece into `line`; the scan goes on at its start. TOKEN_END when
@@ -221,6 +207,7 @@ const char* string_escape(const char* at, char& out) {
 // With `at` behind the opening double quote. An unclosed string ends with its line
 // (or piece); the line feed is left for TOKEN_NEWLINE. Past 256 bytes characters
 // are read and dropped, a guard only: one piece holds at most 253 after the quote.
+// Each byte goes to the token's text and to the stream at once.
 Scan scan_string(Token& token, const char* at, unsigned char* values) {
   int length = 0;
   for (;;) {
@@ -229,10 +216,14 @@ Scan scan_string(Token& token, const char* at, unsigned char* values) {
     ++at;
     if (c == '"') break;
     if (c == '\\') at = string_escape(at, c);
-    if (length < TEXT_MAX_LENGTH) token.text[length++] = c;
+    if (length < TEXT_MAX_LENGTH) {
+      token.text[length] = c;
+      values[length++] = static_cast<unsigned char>(c);
+    }
   }
   token.text[length] = '\0';
-  return {at, TOKEN_STRING, put_text(values, token.text, length)};
+  values[length] = '\0';
+  return {at, TOKEN_STRING, length + 1};
 }
 
 // A name as read: the cursor behind it, its packed form, made on the way, and the
@@ -245,12 +236,23 @@ struct Word {
 
 // The characters of a packed word, then NULs, into the 8 bytes at `out`. On a
 // little-endian host the packed word is those bytes already.
-void unpack_word(uint64_t packed, char* out) {
+void unpack_word(uint64_t packed, void* out) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   memcpy(out, &packed, sizeof packed);
 #else
-  for (int i = 0; i < NAME_MAX_LENGTH; ++i) out[i] = static_cast<char>(packed >> (8 * i));
+  auto* bytes = static_cast<unsigned char*>(out);
+  for (int i = 0; i < NAME_MAX_LENGTH; ++i)
+    bytes[i] = static_cast<unsigned char>(packed >> (8 * i));
 #endif
+}
+
+// A name or qualifier as the stream holds it, from the packed word: 8 bytes and a
+// NUL, a fixed size, so no call; the bytes past the name's own NUL are overwritten
+// by what follows in the stream.
+int put_word(unsigned char* values, const Word& word) {
+  unpack_word(word.packed, values);
+  values[NAME_MAX_LENGTH] = '\0';
+  return word.length + 1;
 }
 
 // Reads the name that begins at `at` into `out`, upper-cased and cut to 8
@@ -286,8 +288,8 @@ Scan scan_name(Token& token, const char* at, unsigned char* values) {
       Word qualifier = read_word(at, token.qualifier);
       token.qualified = 1;
       values[0] = 1;
-      int name_bytes = put_name(values + 1, token.name, word.length);
-      int qualifier_bytes = put_name(values + 1 + name_bytes, token.qualifier, qualifier.length);
+      int name_bytes = put_word(values + 1, word);
+      int qualifier_bytes = put_word(values + 1 + name_bytes, qualifier);
       return {qualifier.at, TOKEN_NAME, 1 + name_bytes + qualifier_bytes};
     }
   }
@@ -298,7 +300,7 @@ Scan scan_name(Token& token, const char* at, unsigned char* values) {
   const KeywordEntry& found = keyword != nullptr ? *keyword : NAME_ENTRY;
   bool function = found.code == TOKEN_FUNCTION;
   values[0] = found.subcode;  // the function's number, or a name's qualified flag 0
-  int name_values = 1 + put_name(values + 1, token.name, word.length);
+  int name_values = 1 + put_word(values + 1, word);
   token.function = function ? found.subcode : token.function;
   int counted = found.code == TOKEN_NAME ? name_values : function ? 1 : 0;
   return {at, found.code, counted};
