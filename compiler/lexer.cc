@@ -163,15 +163,18 @@ Scan read_piece(Lexer& lexer) {
 // A '!' comment runs to the line feed, which stays, or to the end of the piece: a
 // comment cut by a piece boundary ends there, and the rest of the line is source.
 Scan skip_line_comment(const char* at) {
-  while (*at != '\0' && *at != '\n') ++at;
-  return {at, NO_TOKEN};
+  // A piece holds one line feed at most, as its last character.
+  const char* end = at + strlen(at);
+  if (end != at && end[-1] == '\n') --end;
+  return {end, NO_TOKEN};
 }
 
 // Called with `at` on the '*' of "/*", which may itself close the comment ("/*/").
 // Runs on across pieces. TOKEN_END when the source ends inside.
 Scan skip_block_comment(Lexer& lexer, const char* at) {
   for (;;) {
-    while (*at != '\0' && *at != '*') ++at;
+    const char* star = strchr(at, '*');
+    at = star != nullptr ? star : at + strlen(at);
     if (*at == '\0') {
       Scan next = read_piece(lexer);
       if (next.code == TOKEN_END) return next;
