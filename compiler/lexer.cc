@@ -417,7 +417,7 @@ Fraction read_fraction(const char* at, uint64_t digits_value) {
 // all consumed, of which the first 20 count. The commonest numbers are valued
 // while they are read: digits alone, at most 9 of them, and those with one dot
 // whose text is kept whole and whose digits quick_real takes; any other text goes
-// to classify_number. Fills the token; number_token writes its values.
+// to classify_number. Fills the token; scan_number writes its values.
 Scan read_number(Token& token, const char* at) {
   const char* begin = at;
   bool negative = *at == '-';
