@@ -53,6 +53,7 @@ enum class Action : uint8_t {
   COMMAND,  // the value of SCMD: TOKEN_BACKSLASH
 };
 
+// The action of the character `c`, by those rules.
 constexpr Action action_of(int16_t c) {
   switch (c) {
     case '\0':
@@ -334,8 +335,9 @@ constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The most digits that a number's text holds in a uint64_t whatever they are, and
-// the greatest integer up to which every integer is an exact double.
+// The most digits that a uint32_t and a uint64_t hold whatever they are, and the
+// greatest integer up to which every integer is an exact double.
+constexpr int WHOLE_DIGITS_MAX = 9;
 constexpr int EXACT_DIGITS_MAX = 19;
 constexpr uint64_t EXACT_INTEGER_MAX = uint64_t{1} << 53;
 
@@ -379,7 +381,7 @@ double real_value(const char* text, int length) {
   return value;
 }
 
-// A number of digits alone, `value`, at most 9 of them: an integer when the
+// A number of digits alone, `value`, at most WHOLE_DIGITS_MAX of them: an integer when the
 // integer test passes, which for such a text means at most 32767, else a real of
 // the same value (exact).
 int whole_number(Token& token, uint32_t value, bool negative) {
@@ -415,9 +417,9 @@ Fraction read_fraction(const char* at, uint64_t digits_value) {
 // A number with `at` on its first character: a digit, a '.', or a '-' that a
 // digit follows. Its text is that character and the digits and dots that follow,
 // all consumed, of which the first 20 count. The commonest numbers are valued
-// while they are read: digits alone, at most 9 of them, and those with one dot
-// whose text is kept whole and whose digits quick_real takes; any other text goes
-// to classify_number. Fills the token; scan_number writes its values.
+// while they are read: digits alone, WHOLE_DIGITS_MAX at most, and those with one
+// dot whose text is kept whole and whose digits quick_real takes; any other text
+// goes to classify_number. Fills the token; scan_number writes its values.
 Scan read_number(Token& token, const char* at) {
   const char* begin = at;
   bool negative = *at == '-';
@@ -426,15 +428,18 @@ Scan read_number(Token& token, const char* at) {
   uint32_t whole = 0;
   for (; is_digit(*at); ++at) whole = whole * 10 + static_cast<uint32_t>(*at - '0');
   auto whole_digits = static_cast<int>(at - digits);
-  if (whole_digits <= 9 && *at != '.') return {at, whole_number(token, whole, negative)};
-  if (whole_digits <= 9) {
+  if (whole_digits <= WHOLE_DIGITS_MAX && *at != '.') {
+    return {at, whole_number(token, whole, negative)};
+  }
+  if (whole_digits <= WHOLE_DIGITS_MAX) {
     Fraction fraction = read_fraction(at + 1, whole);
     at = fraction.at;
     if (*at != '.' && at - begin <= NUMBER_MAX_LENGTH &&
         fraction.digits_value <= EXACT_INTEGER_MAX &&
         whole_digits + fraction.digits <= EXACT_DIGITS_MAX) {
-      if (fraction.zeros_only && whole <= INT16_MAX)
+      if (fraction.zeros_only && whole <= INT16_MAX) {
         return {at, whole_number(token, whole, negative)};
+      }
       token.real = quick_real(fraction.digits_value, fraction.digits, negative);
       return {at, TOKEN_REAL};
     }
@@ -546,6 +551,20 @@ Scan dispatch(Lexer& lexer, uint8_t previous, Action action, const char* at,
   return {at, NO_TOKEN};
 }
 
+// The next token after one of code `previous`, from `at` on: skips what gives no
+// token and fills lexer.token.
+Scan scan_token(Lexer& lexer, uint8_t previous, const char* at, unsigned char* values) {
+  for (;;) {
+    // Blanks, the commonest characters of a source, and the characters without a
+    // rule are passed over here, without the dispatch.
+    Action action;
+    while ((action = action_of_byte(*at)) == Action::SKIP) ++at;
+    Scan scan = dispatch(lexer, previous, action, at, values);
+    if (scan.code != NO_TOKEN) return scan;
+    at = scan.at;
+  }
+}
+
 }  // namespace
 
 bool is_operand_end(uint8_t code) {
@@ -578,24 +597,6 @@ void begin_source(Lexer& lexer, Stream* stream) {
   lexer.previous = 0;  // no operand end
   lexer.token = Token{};
 }
-
-namespace {
-
-// The next token after one of code `previous`, from `at` on: skips what gives no
-// token and fills lexer.token.
-Scan scan_token(Lexer& lexer, uint8_t previous, const char* at, unsigned char* values) {
-  for (;;) {
-    // Blanks, the commonest characters of a source, and the characters without a
-    // rule are passed over here, without the dispatch.
-    Action action;
-    while ((action = action_of_byte(*at)) == Action::SKIP) ++at;
-    Scan scan = dispatch(lexer, previous, action, at, values);
-    if (scan.code != NO_TOKEN) return scan;
-    at = scan.at;
-  }
-}
-
-}  // namespace
 
 unsigned char* scan_tokens(Lexer& lexer, unsigned char* out, const unsigned char* limit) {
   const char* at = lexer.line + lexer.position;
