@@ -68,10 +68,11 @@ int classify_number(const char* text, int length, Token& token);
 int next_token(Lexer& lexer);
 
 // Scans tokens as as many calls of next_token would, and writes the bytes of each
-// in the compiled stream (its code, then its values) from `out` on, until `out` has
-// reached `limit` or the source has ended; TOKEN_END itself is not written, and
-// lexer.token is then TOKEN_END. The buffer must have room for TOKEN_BYTES_MAX
-// bytes from `limit` on, for the token that crosses it. Returns the end of what it
-// wrote. The encoder's loop: a token costs no call, and its bytes are written where
-// the scanner has them, into the block.
+// in the compiled stream (its code, then its values) from `out` on: at least one
+// token, then more until `out` has reached `limit`, or until the source has ended;
+// TOKEN_END itself is not written, and lexer.token is then TOKEN_END. The buffer
+// must hold TOKEN_BYTES_MAX bytes past `limit` (past `out` when that is further),
+// for the token that crosses it. Returns the end of what it wrote. The encoder's
+// loop: a token costs no call, and its bytes are written where the scanner has
+// them, into the block.
 unsigned char* scan_tokens(Lexer& lexer, unsigned char* out, const unsigned char* limit);
