@@ -52,17 +52,6 @@ int64_t write_tokens(Lexer& lexer, BlockBuffer& buffer, Stream* output) {
   return count;
 }
 
-// The same count without a member: the tokens are scanned into a scratch block
-// that is never written, by the very code that fills the block buffer.
-int64_t count_tokens(Lexer& lexer) {
-  unsigned char scratch[BLOCK_SIZE + TOKEN_BYTES_MAX];
-  int64_t count = 0;
-  do {
-    count += scan_tokens(lexer, scratch, scratch + BLOCK_SIZE) - scratch;
-  } while (lexer.token.code != TOKEN_END);
-  return count;
-}
-
 void write_header(Stream* output, uint8_t key) {
   const unsigned char header[2] = {COMPILED_MARK, key};
   stream_write(output, header, sizeof header);
@@ -89,7 +78,7 @@ int64_t compile_source(Stream* source, Stream* output, uint16_t seed) {
     block_start(buffer, key);
   }
   int64_t count = 2;
-  count += output != nullptr ? write_tokens(lexer, buffer, output) : count_tokens(lexer);
+  count += output != nullptr ? write_tokens(lexer, buffer, output) : measure_tokens(lexer);
   if (output != nullptr) {
     const unsigned char end_marker[2] = {TOKEN_END, 0};
     block_append(buffer, output, end_marker, sizeof end_marker);

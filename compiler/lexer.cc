@@ -135,13 +135,29 @@ bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
 // The scanners work with a cursor into `line`: each takes the cursor where its
 // token begins and gives back, with the token's code, the cursor behind what it
-// consumed. A scanner of a token that carries values writes them, as the compiled
-// stream holds them, at `values` (behind the place of the code) and gives their
-// number; scan_tokens writes the code.
+// consumed and the number of bytes that the token's values take in the compiled
+// stream (behind its code).
 struct Scan {
   const char* at;
   int code;        // a token code, or NO_TOKEN to go on
-  int values = 0;  // the bytes written at `values`
+  int values = 0;  // the bytes of the token's values in the stream
+};
+
+// What a scan keeps of the tokens it reads, a parameter of the scanners: next_token
+// keeps each token in the Token, scan_tokens writes its values into the stream at
+// `values`, and measure_tokens keeps nothing but the sizes. Each keeps only what
+// its caller reads: the three give the same tokens and the same sizes.
+struct KeepToken {
+  static constexpr bool token = true;
+  static constexpr bool bytes = false;
+};
+struct KeepBytes {
+  static constexpr bool token = false;
+  static constexpr bool bytes = true;
+};
+struct KeepSizes {
+  static constexpr bool token = false;
+  static constexpr bool bytes = false;
 };
 
 // The values of a number in the compiled stream: least significant byte first,
@@ -211,7 +227,7 @@ const char* string_escape(const char* at, char& out) {
 // With `at` behind the opening double quote. An unclosed string ends with its line
 // (or piece); the line feed is left for TOKEN_NEWLINE. Past 256 bytes characters
 // are read and dropped, a guard only: one piece holds at most 253 after the quote.
-// Each byte goes to the token's text and to the stream at once.
+template <class Keep>
 Scan scan_string(Token& token, const char* at, unsigned char* values) {
   int length = 0;
   for (;;) {
@@ -221,12 +237,13 @@ Scan scan_string(Token& token, const char* at, unsigned char* values) {
     if (c == '"') break;
     if (c == '\\') at = string_escape(at, c);
     if (length < TEXT_MAX_LENGTH) {
-      token.text[length] = c;
-      values[length++] = static_cast<unsigned char>(c);
+      if constexpr (Keep::token) token.text[length] = c;
+      if constexpr (Keep::bytes) values[length] = static_cast<unsigned char>(c);
+      ++length;
     }
   }
-  token.text[length] = '\0';
-  values[length] = '\0';
+  if constexpr (Keep::token) token.text[length] = '\0';
+  if constexpr (Keep::bytes) values[length] = '\0';
   return {at, TOKEN_STRING, length + 1};
 }
 
@@ -252,25 +269,30 @@ void unpack_word(uint64_t packed, void* out) {
 
 // A name or qualifier as the stream holds it, from the packed word: 8 bytes and a
 // NUL, a fixed size, so no call; the bytes past the name's own NUL are overwritten
-// by what follows in the stream.
-int put_word(unsigned char* values, const Word& word) {
+// by what follows in the stream, which holds word.length + 1 of them.
+void put_word(unsigned char* values, const Word& word) {
   unpack_word(word.packed, values);
   values[NAME_MAX_LENGTH] = '\0';
-  return word.length + 1;
 }
 
-// Reads the name that begins at `at` into `out`, upper-cased and cut to 8
-// characters; the rest of the name is consumed and dropped. Each character is
-// looked at once and packed (keyword_pack_step), and the packed word is stored at
-// the end in one write.
-Word read_word(const char* at, char (&out)[NAME_MAX_LENGTH + 1]) {
+// The same into a name field of the token.
+template <class Keep>
+void keep_word(char (&field)[NAME_MAX_LENGTH + 1], const Word& word) {
+  if constexpr (Keep::token) {
+    unpack_word(word.packed, field);
+    field[NAME_MAX_LENGTH] = '\0';
+  }
+}
+
+// Reads the name that begins at `at`, upper-cased and cut to 8 characters; the rest
+// of the name is consumed and dropped. Each character is looked at once and packed
+// (keyword_pack_step).
+Word read_word(const char* at) {
   uint64_t packed = 0;
   int stored = 0;
   for (char c; stored < NAME_MAX_LENGTH && (c = name_upper(*at)) != '\0'; ++at, ++stored) {
     packed = keyword_pack_step(packed, stored, c);
   }
-  unpack_word(packed, out);
-  out[NAME_MAX_LENGTH] = '\0';
   while (name_upper(*at) != '\0') ++at;
   return {at, packed, stored};
 }
@@ -281,20 +303,27 @@ constexpr KeywordEntry NAME_ENTRY = {"", nullptr, TOKEN_NAME, 0, 0};
 // A name, a qualified name or a keyword, with `at` on its first character. A dot
 // not followed by a name's first character is consumed and lost (so A.5 is the
 // name A and the integer 5). A qualified name is never a keyword.
+template <class Keep>
 Scan scan_name(Token& token, const char* at, unsigned char* values) {
-  Word word = read_word(at, token.name);
+  Word word = read_word(at);
   at = word.at;
-  token.qualified = 0;
-  token.qualifier[0] = '\0';
+  keep_word<Keep>(token.name, word);
+  if constexpr (Keep::token) {
+    token.qualified = 0;
+    token.qualifier[0] = '\0';
+  }
   if (*at == '.') {
     ++at;
     if (action_of_byte(*at) == Action::NAME) {
-      Word qualifier = read_word(at, token.qualifier);
-      token.qualified = 1;
-      values[0] = 1;
-      int name_bytes = put_word(values + 1, word);
-      int qualifier_bytes = put_word(values + 1 + name_bytes, qualifier);
-      return {qualifier.at, TOKEN_NAME, 1 + name_bytes + qualifier_bytes};
+      Word qualifier = read_word(at);
+      keep_word<Keep>(token.qualifier, qualifier);
+      if constexpr (Keep::token) token.qualified = 1;
+      if constexpr (Keep::bytes) {
+        values[0] = 1;
+        put_word(values + 1, word);
+        put_word(values + 1 + word.length + 1, qualifier);
+      }
+      return {qualifier.at, TOKEN_NAME, 1 + word.length + 1 + qualifier.length + 1};
     }
   }
   // One lookup gives both the code and, for a built-in function, its number. The
@@ -303,10 +332,12 @@ Scan scan_name(Token& token, const char* at, unsigned char* values) {
   const KeywordEntry* keyword = find_packed_keyword(word.packed);
   const KeywordEntry& found = keyword != nullptr ? *keyword : NAME_ENTRY;
   bool function = found.code == TOKEN_FUNCTION;
-  values[0] = found.subcode;  // the function's number, or a name's qualified flag 0
-  int name_values = 1 + put_word(values + 1, word);
-  token.function = function ? found.subcode : token.function;
-  int counted = found.code == TOKEN_NAME ? name_values : function ? 1 : 0;
+  if constexpr (Keep::bytes) {
+    values[0] = found.subcode;  // the function's number, or a name's qualified flag 0
+    put_word(values + 1, word);
+  }
+  if constexpr (Keep::token) token.function = function ? found.subcode : token.function;
+  int counted = found.code == TOKEN_NAME ? 1 + word.length + 1 : function ? 1 : 0;
   return {at, found.code, counted};
 }
 
@@ -381,17 +412,31 @@ double real_value(const char* text, int length) {
   return value;
 }
 
-// A number of digits alone, `value`, at most WHOLE_DIGITS_MAX of them: an integer when the
-// integer test passes, which for such a text means at most 32767, else a real of
-// the same value (exact).
-int whole_number(Token& token, uint32_t value, bool negative) {
+// A number's kind and value as read: an integer or a real.
+struct Number {
+  int code;  // TOKEN_INTEGER or TOKEN_REAL
+  int16_t integer;
+  double real;
+};
+
+// The integer test and the real value of a number's whole text.
+Number number_of_text(const char* text, int length) {
+  Number number{TOKEN_INTEGER, 0, 0};
+  if (!integer_value(text, length, number.integer)) {
+    number = {TOKEN_REAL, 0, real_value(text, length)};
+  }
+  return number;
+}
+
+// A number of digits alone, `value`, at most WHOLE_DIGITS_MAX of them: an integer
+// when the integer test passes, which for such a text means at most 32767, else a
+// real of the same value (exact).
+Number whole_number(uint32_t value, bool negative) {
   if (value <= INT16_MAX) {
     auto magnitude = static_cast<int16_t>(value);
-    token.integer = negative ? static_cast<int16_t>(-magnitude) : magnitude;
-    return TOKEN_INTEGER;
+    return {TOKEN_INTEGER, negative ? static_cast<int16_t>(-magnitude) : magnitude, 0};
   }
-  token.real = negative ? -static_cast<double>(value) : static_cast<double>(value);
-  return TOKEN_REAL;
+  return {TOKEN_REAL, 0, negative ? -static_cast<double>(value) : static_cast<double>(value)};
 }
 
 // The digits after the one dot of a number, with `at` behind the dot, continuing
@@ -419,8 +464,9 @@ Fraction read_fraction(const char* at, uint64_t digits_value) {
 // all consumed, of which the first 20 count. The commonest numbers are valued
 // while they are read: digits alone, WHOLE_DIGITS_MAX at most, and those with one
 // dot whose text is kept whole and whose digits quick_real takes; any other text
-// goes to classify_number. Fills the token; scan_number writes its values.
-Scan read_number(Token& token, const char* at) {
+// goes to number_of_text. Returns the cursor behind the number. Inline, so that
+// each way of keeping a number's value has the reading in its own loop.
+inline const char* read_number(const char* at, Number& number) {
   const char* begin = at;
   bool negative = *at == '-';
   if (negative) ++at;
@@ -429,7 +475,8 @@ Scan read_number(Token& token, const char* at) {
   for (; is_digit(*at); ++at) whole = whole * 10 + static_cast<uint32_t>(*at - '0');
   auto whole_digits = static_cast<int>(at - digits);
   if (whole_digits <= WHOLE_DIGITS_MAX && *at != '.') {
-    return {at, whole_number(token, whole, negative)};
+    number = whole_number(whole, negative);
+    return at;
   }
   if (whole_digits <= WHOLE_DIGITS_MAX) {
     Fraction fraction = read_fraction(at + 1, whole);
@@ -438,28 +485,37 @@ Scan read_number(Token& token, const char* at) {
         fraction.digits_value <= EXACT_INTEGER_MAX &&
         whole_digits + fraction.digits <= EXACT_DIGITS_MAX) {
       if (fraction.zeros_only && whole <= INT16_MAX) {
-        return {at, whole_number(token, whole, negative)};
+        number = whole_number(whole, negative);
+      } else {
+        number = {TOKEN_REAL, 0, quick_real(fraction.digits_value, fraction.digits, negative)};
       }
-      token.real = quick_real(fraction.digits_value, fraction.digits, negative);
-      return {at, TOKEN_REAL};
+      return at;
     }
   }
   while (is_digit(*at) || *at == '.') ++at;
-  auto length = static_cast<int>(std::min<ptrdiff_t>(at - begin, NUMBER_MAX_LENGTH));
-  return {at, classify_number(begin, length, token)};
+  number =
+      number_of_text(begin, static_cast<int>(std::min<ptrdiff_t>(at - begin, NUMBER_MAX_LENGTH)));
+  return at;
 }
 
-// A number token: read_number, then its value as the stream holds it.
+// A number token: read_number, then its value kept, in the token the field of its
+// kind, in the stream least significant byte first.
+template <class Keep>
 Scan scan_number(Token& token, const char* at, unsigned char* values) {
-  Scan scan = read_number(token, at);
-  if (scan.code == TOKEN_INTEGER) {
-    scan.values = put_little_endian(values, static_cast<uint16_t>(token.integer), 2);
-  } else {
-    uint64_t bits;
-    memcpy(&bits, &token.real, sizeof bits);
-    scan.values = put_little_endian(values, bits, 8);
+  Number number;
+  at = read_number(at, number);
+  if (number.code == TOKEN_INTEGER) {
+    if constexpr (Keep::token) token.integer = number.integer;
+    if constexpr (Keep::bytes) put_little_endian(values, static_cast<uint16_t>(number.integer), 2);
+    return {at, TOKEN_INTEGER, 2};
   }
-  return scan;
+  if constexpr (Keep::token) token.real = number.real;
+  if constexpr (Keep::bytes) {
+    uint64_t bits;
+    memcpy(&bits, &number.real, sizeof bits);
+    put_little_endian(values, bits, 8);
+  }
+  return {at, TOKEN_REAL, 8};
 }
 
 // A '-' that does not begin "-=", with `at` behind it: binary after an operand,
@@ -502,7 +558,9 @@ Scan scan_less(const char* at) {
 }
 
 // Decides on the character at `at`, whose action is `action`, after a token of
-// code `previous`; the values of the token, if it carries any, go to `values`.
+// code `previous`; the values of the token, if it carries any, are kept as Keep
+// says.
+template <class Keep>
 Scan dispatch(Lexer& lexer, uint8_t previous, Action action, const char* at,
               unsigned char* values) {
   char c = *at++;
@@ -510,7 +568,7 @@ Scan dispatch(Lexer& lexer, uint8_t previous, Action action, const char* at,
     case Action::SKIP:
       return {at, NO_TOKEN};
     case Action::NAME:
-      return scan_name(lexer.token, at - 1, values);
+      return scan_name<Keep>(lexer.token, at - 1, values);
     case Action::ITSELF:
       return {at, static_cast<uint8_t>(c)};
     case Action::LINE_END:
@@ -521,7 +579,7 @@ Scan dispatch(Lexer& lexer, uint8_t previous, Action action, const char* at,
     case Action::LINE_COMMENT:
       return skip_line_comment(at);
     case Action::STRING:
-      return scan_string(lexer.token, at, values);
+      return scan_string<Keep>(lexer.token, at, values);
     case Action::STAR:
       return scan_pair(at, '*', TOKEN_STAR_STAR, '*');
     case Action::PLUS:
@@ -532,7 +590,7 @@ Scan dispatch(Lexer& lexer, uint8_t previous, Action action, const char* at,
       if (!signs_number(previous, at)) return scan_minus(previous, at);
       [[fallthrough]];  // the '-' is the first character of the number
     case Action::NUMBER:
-      return scan_number(lexer.token, at - 1, values);
+      return scan_number<Keep>(lexer.token, at - 1, values);
     case Action::SLASH:
       return *at == '*' ? skip_block_comment(lexer, at) : Scan{at, '/'};
     case Action::LESS:
@@ -552,14 +610,15 @@ Scan dispatch(Lexer& lexer, uint8_t previous, Action action, const char* at,
 }
 
 // The next token after one of code `previous`, from `at` on: skips what gives no
-// token and fills lexer.token.
+// token, and keeps the token's values as Keep says.
+template <class Keep>
 Scan scan_token(Lexer& lexer, uint8_t previous, const char* at, unsigned char* values) {
   for (;;) {
     // Blanks, the commonest characters of a source, and the characters without a
     // rule are passed over here, without the dispatch.
     Action action;
     while ((action = action_of_byte(*at)) == Action::SKIP) ++at;
-    Scan scan = dispatch(lexer, previous, action, at, values);
+    Scan scan = dispatch<Keep>(lexer, previous, action, at, values);
     if (scan.code != NO_TOKEN) return scan;
     at = scan.at;
   }
@@ -584,9 +643,13 @@ bool is_operand_end(uint8_t code) {
 }
 
 int classify_number(const char* text, int length, Token& token) {
-  if (integer_value(text, length, token.integer)) return TOKEN_INTEGER;
-  token.real = real_value(text, length);
-  return TOKEN_REAL;
+  Number number = number_of_text(text, length);
+  if (number.code == TOKEN_INTEGER) {
+    token.integer = number.integer;
+  } else {
+    token.real = number.real;
+  }
+  return number.code;
 }
 
 void begin_source(Lexer& lexer, Stream* stream) {
@@ -604,7 +667,7 @@ unsigned char* scan_tokens(Lexer& lexer, unsigned char* out, const unsigned char
   uint8_t previous;
   do {
     previous = code;
-    Scan scan = scan_token(lexer, previous, at, out + 1);
+    Scan scan = scan_token<KeepBytes>(lexer, previous, at, out + 1);
     at = scan.at;
     code = static_cast<uint8_t>(scan.code);
     if (code == TOKEN_END) break;
@@ -618,8 +681,28 @@ unsigned char* scan_tokens(Lexer& lexer, unsigned char* out, const unsigned char
   return out;
 }
 
+int64_t measure_tokens(Lexer& lexer) {
+  const char* at = lexer.line + lexer.position;
+  uint8_t code = lexer.token.code;
+  int64_t bytes = 0;
+  for (;;) {
+    Scan scan = scan_token<KeepSizes>(lexer, code, at, nullptr);
+    at = scan.at;
+    if (scan.code == TOKEN_END) break;
+    code = static_cast<uint8_t>(scan.code);
+    bytes += 1 + scan.values;
+  }
+  // The state at the end, as next_token leaves it.
+  lexer.previous = code;
+  lexer.token.code = TOKEN_END;
+  lexer.position = static_cast<int>(at - lexer.line);
+  return bytes;
+}
+
 int next_token(Lexer& lexer) {
-  unsigned char bytes[TOKEN_BYTES_MAX];
-  scan_tokens(lexer, bytes, bytes);  // `out` passes `bytes` after one token
-  return lexer.token.code;
+  lexer.previous = lexer.token.code;
+  Scan scan = scan_token<KeepToken>(lexer, lexer.previous, lexer.line + lexer.position, nullptr);
+  lexer.position = static_cast<int>(scan.at - lexer.line);
+  lexer.token.code = static_cast<uint8_t>(scan.code);
+  return scan.code;
 }

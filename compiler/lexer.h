@@ -70,9 +70,15 @@ int next_token(Lexer& lexer);
 // Scans tokens as as many calls of next_token would, and writes the bytes of each
 // in the compiled stream (its code, then its values) from `out` on: at least one
 // token, then more until `out` has reached `limit`, or until the source has ended;
-// TOKEN_END itself is not written, and lexer.token is then TOKEN_END. The buffer
-// must hold TOKEN_BYTES_MAX bytes past `limit` (past `out` when that is further),
-// for the token that crosses it. Returns the end of what it wrote. The encoder's
-// loop: a token costs no call, and its bytes are written where the scanner has
+// TOKEN_END itself is not written. The buffer must hold TOKEN_BYTES_MAX bytes past
+// `limit` (past `out` when that is further), for the token that crosses it.
+// Returns the end of what it wrote. lexer.token is left with the last code alone,
+// TOKEN_END once the source has ended, and none of the values: the encoder's loop,
+// in which a token costs no call, and its bytes are written where the scanner has
 // them, into the block.
 unsigned char* scan_tokens(Lexer& lexer, unsigned char* out, const unsigned char* limit);
+
+// Scans the rest of the source as scan_tokens would and returns the number of bytes
+// that it would write, writing nothing: the encoder's count. lexer.token is then
+// TOKEN_END.
+int64_t measure_tokens(Lexer& lexer);

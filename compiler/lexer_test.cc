@@ -356,7 +356,7 @@ std::string stream_bytes(const Token& token) {
 
 // scan_tokens writes what next_token's tokens make in the stream whatever its limit:
 // no token is cut or lost where a call stops, and once the source has ended a call
-// writes nothing.
+// writes nothing. measure_tokens counts those bytes.
 TEST_F(LexerTest, ScanTokensWritesTheStreamWhateverItsLimit) {
   const std::string sources[] = {
       "LET A.B = -1.5 + \"x\\65y\" ! note\nIF ABS(X) <> 3 THEN PRINT FIELD.Q - -7\n",
@@ -371,6 +371,12 @@ TEST_F(LexerTest, ScanTokensWritesTheStreamWhateverItsLimit) {
     Lexer lexer;
     begin_source(lexer, stream);
     while (next_token(lexer) != TOKEN_END) expected += stream_bytes(lexer.token);
+    stream_close(stream);
+    stream = stream_open_read("source.prg");
+    ASSERT_NE(nullptr, stream);
+    begin_source(lexer, stream);
+    EXPECT_EQ(static_cast<int64_t>(expected.size()), measure_tokens(lexer)) << source;
+    EXPECT_EQ(TOKEN_END, next_token(lexer));
     stream_close(stream);
     for (int limit : {0, 1, 9, 64, 1024}) {
       stream = stream_open_read("source.prg");
