@@ -2,9 +2,10 @@
 // and one switch on it dispatches to a small scanner per kind. It works on the
 // current piece of the source in `line` through local cursors, with one character
 // of look-ahead; at the end of a piece that look-ahead is the piece's NUL, so no
-// token or operator pair ever spans two pieces. Each scanner also writes its
-// token's values as the compiled stream holds them, so that the encoder's tokens
-// are written once, where the scanner has them.
+// token or operator pair ever spans two pieces. Each scanner keeps its token's
+// values as its caller needs them: in the Token for next_token, written into the
+// compiled stream where the scanner has them for scan_tokens, or only counted for
+// measure_tokens.
 #include "compiler/lexer.h"
 
 #include <algorithm>
@@ -162,9 +163,8 @@ struct KeepSizes {
 
 // The values of a number in the compiled stream: least significant byte first,
 // whatever the host.
-int put_little_endian(unsigned char* values, uint64_t value, int bytes) {
+void put_little_endian(unsigned char* values, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) values[i] = static_cast<unsigned char>(value >> (8 * i));
-  return bytes;
 }
 
 // Reads the next piece into `line`; the scan goes on at its start. TOKEN_END when
