@@ -1,6 +1,7 @@
 // The compiled-member encoder: the classification by the first byte, the header,
-// the token stream of the lexical analyser with the values of its five value-
-// carrying kinds, the end marker, and the block buffer that scrambles and writes.
+// the token stream, which the lexical analyser writes straight into the block
+// buffer (scan_tokens), the end marker, and the block buffer that scrambles and
+// writes.
 #include "compiler/encoder.h"
 
 #include <cstring>
@@ -9,10 +10,6 @@
 #include "platform/stream_copy.h"
 
 namespace {
-
-// The most bytes one token takes in the stream: a string's code, 256 bytes of
-// text and the NUL.
-constexpr size_t TOKEN_BYTES_MAX = 1 + TEXT_MAX_LENGTH + 1;
 
 // True when the file behind `source` begins with the byte 126. Either way the
 // stream is left at the start of the file. An empty file has no first byte and
@@ -25,60 +22,34 @@ bool starts_compiled(Stream* source) {
   return got == 1 && first == COMPILED_MARK;
 }
 
-size_t append_text(unsigned char* out, size_t at, const char* text) {
-  size_t length = strlen(text) + 1;  // with its NUL
-  memcpy(out + at, text, length);
-  return at + length;
+// Scrambles and writes the full block when the last token crossed its end, and
+// moves the bytes behind it to the front: they begin the next block.
+void write_full_block(BlockBuffer& buffer, Stream* output) {
+  int spilled = buffer.fill - BLOCK_SIZE;
+  buffer.room = 0;
+  block_flush(buffer, output);
+  memmove(buffer.data, buffer.data + BLOCK_SIZE, static_cast<size_t>(spilled));
+  buffer.fill = spilled;
+  buffer.room = BLOCK_SIZE - spilled;
 }
 
-// Numbers are stored least significant byte first, whatever the host.
-size_t append_little_endian(unsigned char* out, size_t at, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[at++] = static_cast<unsigned char>(value >> (8 * i));
-  return at;
-}
-
-// The bytes of one token in the stream, into `out`, which has room for
-// TOKEN_BYTES_MAX; returns their number. Counting and writing both take the size
-// from here, so they cannot disagree.
-size_t encode_token(const Token& token, unsigned char* out) {
-  size_t at = 0;
-  out[at++] = token.code;
-  switch (token.code) {
-    case TOKEN_STRING:
-      return append_text(out, at, token.text);
-    case TOKEN_FUNCTION:
-      out[at++] = token.function;
-      return at;
-    case TOKEN_NAME:
-      out[at++] = token.qualified;
-      at = append_text(out, at, token.name);
-      return token.qualified == 1 ? append_text(out, at, token.qualifier) : at;
-    case TOKEN_REAL: {
-      uint64_t bits;
-      memcpy(&bits, &token.real, sizeof bits);
-      return append_little_endian(out, at, bits, 8);
-    }
-    case TOKEN_INTEGER:
-      return append_little_endian(out, at, static_cast<uint16_t>(token.integer), 2);
-    default:
-      return at;
-  }
-}
-
-// Appends the bytes of `token` to the block; returns their number.
-size_t append_token(BlockBuffer& buffer, Stream* output, const Token& token) {
-  if (buffer.room >= static_cast<int>(TOKEN_BYTES_MAX)) {
-    // The token fits whatever its kind: encoded straight into the block, which is
-    // what block_append would make of it, without the copy.
-    size_t length = encode_token(token, buffer.data + buffer.fill);
-    buffer.fill += static_cast<int>(length);
-    buffer.room -= static_cast<int>(length);
-    return length;
-  }
-  unsigned char bytes[TOKEN_BYTES_MAX];
-  size_t length = encode_token(token, bytes);
-  block_append(buffer, output, bytes, length);
-  return length;
+// The token stream, scanned straight into the block: the analyser writes each
+// token's bytes where they belong, up to the block's end and the token that
+// crosses it, which the room behind the block takes. A block that is just full is
+// written when the next byte comes, as block_append does. Returns the number of
+// bytes, the end marker not included.
+int64_t write_tokens(Lexer& lexer, BlockBuffer& buffer, Stream* output) {
+  int64_t count = 0;
+  do {
+    if (buffer.room == 0) block_flush(buffer, output);
+    unsigned char* from = buffer.data + buffer.fill;
+    auto written = static_cast<int>(scan_tokens(lexer, from, buffer.data + BLOCK_SIZE) - from);
+    buffer.fill += written;
+    buffer.room -= written;
+    count += written;
+    if (buffer.room < 0) write_full_block(buffer, output);
+  } while (lexer.token.code != TOKEN_END);
+  return count;
 }
 
 void write_header(Stream* output, uint8_t key) {
@@ -107,12 +78,7 @@ int64_t compile_source(Stream* source, Stream* output, uint16_t seed) {
     block_start(buffer, key);
   }
   int64_t count = 2;
-  unsigned char bytes[TOKEN_BYTES_MAX];
-  while (next_token(lexer) != TOKEN_END) {
-    size_t length = output != nullptr ? append_token(buffer, output, lexer.token)
-                                      : encode_token(lexer.token, bytes);
-    count += static_cast<int64_t>(length);
-  }
+  count += output != nullptr ? write_tokens(lexer, buffer, output) : measure_tokens(lexer);
   if (output != nullptr) {
     const unsigned char end_marker[2] = {TOKEN_END, 0};
     block_append(buffer, output, end_marker, sizeof end_marker);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compiler/lexer.h"
 #include "platform/dos_files.h"
 
 // The seed byte is (seed & SEED_MASK), raised by SEED_OFFSET when it falls below
@@ -33,9 +34,12 @@ int64_t compile_source(Stream* source, Stream* output, uint16_t seed);
 constexpr int BLOCK_SIZE = 512;
 
 // The output buffer of the writing mode: token-stream bytes gather here and are
-// scrambled in place when the block is written.
+// scrambled in place when the block is written. Behind the block lies room for
+// the longest token, so that the lexical analyser writes every token straight
+// into the buffer, the one that crosses the block's end included; block_append
+// and block_flush use the block alone.
 struct BlockBuffer {
-  unsigned char data[BLOCK_SIZE];
+  unsigned char data[BLOCK_SIZE + TOKEN_BYTES_MAX];
   int fill = 0;           // where the next byte goes
   int room = BLOCK_SIZE;  // bytes still free
   uint8_t key = 0;        // the seed byte of the member being written

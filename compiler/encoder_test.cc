@@ -178,6 +178,45 @@ TEST_F(EncoderTest, StreamAcrossBlocksIsStoredByteForByte) {
   EXPECT_EQ(TOKEN_NEWLINE, tokens[399].code);
 }
 
+// A token written where the stream crosses the end of a block, at each of its
+// places there: it is written whole, the block before it full and the rest in the
+// next. Commas, one byte each, in lines of 40 put the token where it belongs.
+TEST_F(EncoderTest, TokenAcrossTheBlockEndIsWrittenWhole) {
+  struct {
+    std::string text;
+    Bytes plain;  // its bytes in the stream
+  } cases[] = {
+      {"\"" + std::string(200, 'q') + "\"", {}},
+      {"ABCDEFGH.IJKLMNOP", {247, 1,   'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H',
+                             0,   'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 0}},
+      {"ab", {247, 0, 'A', 'B', 0}},
+      {"1.5", {248, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}},
+      {"-2", {249, 0xFE, 0xFF}},
+      {"ABS", {245, 128}},
+      {"PRINT", {199}},
+  };
+  cases[0].plain.push_back(233);
+  cases[0].plain.insert(cases[0].plain.end(), 200, 'q');
+  cases[0].plain.push_back(0);
+  for (const auto& c : cases) {
+    const int size = static_cast<int>(c.plain.size());
+    for (int start = BLOCK_SIZE - size - 1; start <= BLOCK_SIZE + 1; ++start) {
+      std::string source;
+      Bytes plain;
+      for (int line = 0; line < start / 41; ++line) {
+        source += std::string(40, ',') + "\n";
+        plain.insert(plain.end(), 40, ',');
+        plain.push_back(10);
+      }
+      source += std::string(start % 41, ',') + c.text;
+      plain.insert(plain.end(), start % 41, ',');
+      plain.insert(plain.end(), c.plain.begin(), c.plain.end());
+      plain.insert(plain.end(), {243, 0});
+      EXPECT_EQ(member_of(plain, 0x41), compile_text(source, 1)) << c.text << " at " << start;
+    }
+  }
+}
+
 // Appends `data` in pieces of `piece` bytes to a fresh file and returns its bytes.
 Bytes append_in_pieces(const Bytes& data, size_t piece, uint8_t key) {
   Stream* output = stream_open_write("blocks");

@@ -2,23 +2,47 @@
 //
 // The rows are the vocabulary's own data: word, code and, for the built-in
 // functions, the function number. The index links them through their `next` fields
-// into 563 static buckets, so nothing is allocated and the build cannot fail.
+// into 563 static buckets, and enters each under its packed word in 1024 static
+// slots for the lexical analyser, so nothing is allocated and the build cannot fail.
 #include "compiler/keywords.h"
 
 #include <iterator>
 
 #include "compiler/token_codes.h"
 
+PackedSlot packed_slots[PACKED_SLOT_COUNT];
+
 namespace {
 
-constexpr KeywordEntry kw(const char* word, uint8_t code) { return {word, nullptr, code, 0}; }
+// The packed form of a table's word, made when the tool is compiled.
+constexpr uint64_t pack(const char* word) {
+  uint64_t packed = 0;
+  for (int i = 0; i < NAME_MAX_LENGTH && word[i] != '\0'; ++i) {
+    packed = keyword_pack_step(packed, i, word[i]);
+  }
+  return packed;
+}
+
+constexpr KeywordEntry kw(const char* word, uint8_t code) {
+  return {word, nullptr, code, 0, pack(word)};
+}
 
 // Every built-in function has the code 245; the row carries its number.
 constexpr KeywordEntry fn(const char* word, uint8_t number) {
-  return {word, nullptr, TOKEN_FUNCTION, number};
+  return {word, nullptr, TOKEN_FUNCTION, number, pack(word)};
 }
 
 KeywordEntry* buckets[KEYWORD_BUCKET_COUNT];
+
+// Enters `entry` under its packed word; one already there of the same word gives
+// way, as in a bucket's chain the entry entered last is found first.
+void add_packed(const KeywordEntry* entry) {
+  int slot = packed_slot_of(entry->packed);
+  while (packed_slots[slot].packed != 0 && packed_slots[slot].packed != entry->packed) {
+    slot = (slot + 1) % PACKED_SLOT_COUNT;
+  }
+  packed_slots[slot] = {entry->packed, entry};
+}
 
 // Exact byte-wise equality of two NUL-terminated words, inline: most lookups fail
 // on the first characters.
@@ -32,7 +56,13 @@ bool same_word(const char* a, const char* b) {
 }
 
 // The entry whose word equals `name`, or null.
-const KeywordEntry* find_entry(const char* name) { return find_keyword(name, keyword_hash(name)); }
+const KeywordEntry* find_entry(const char* name) {
+  for (const KeywordEntry* entry = buckets[keyword_hash(name)]; entry != nullptr;
+       entry = entry->next) {
+    if (same_word(entry->word, name)) return entry;
+  }
+  return nullptr;
+}
 
 template <size_t N>
 void add_table(KeywordEntry (&table)[N]) {
@@ -166,10 +196,12 @@ void add_keyword(KeywordEntry* entry) {
   KeywordEntry*& head = buckets[keyword_hash(entry->word)];
   entry->next = head;
   head = entry;
+  add_packed(entry);
 }
 
 int build_keyword_index() {
   for (KeywordEntry*& head : buckets) head = nullptr;
+  for (PackedSlot& slot : packed_slots) slot = {0, nullptr};
   add_table(calc_keywords);
   add_table(function_names);
   add_table(command_keywords);
@@ -185,13 +217,6 @@ int lookup_keyword(const char* name) {
 int lookup_subcode(const char* name) {
   const KeywordEntry* entry = find_entry(name);
   return entry != nullptr && entry->code == TOKEN_FUNCTION ? entry->subcode : 0;
-}
-
-const KeywordEntry* find_keyword(const char* name, int bucket) {
-  for (const KeywordEntry* entry = buckets[bucket]; entry != nullptr; entry = entry->next) {
-    if (same_word(entry->word, name)) return entry;
-  }
-  return nullptr;
 }
 
 const KeywordEntry* keyword_bucket(int bucket) {

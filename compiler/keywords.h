@@ -12,7 +12,16 @@ struct KeywordEntry {
   KeywordEntry* next;  // the next entry of the same index bucket
   uint8_t code;        // the token code, 1 to 255
   uint8_t subcode;     // the function number in function_names, else 0
+  uint64_t packed;     // `word` packed by keyword_pack_step, the analyser's key
 };
+
+// A word of at most 8 characters as one number: character i in bits 8i to 8i + 7, the
+// bits past the word 0. Two such words are equal exactly when their packed forms are,
+// so the lexical analyser, which packs a name while reading it, compares it with a
+// keyword in one step.
+constexpr uint64_t keyword_pack_step(uint64_t packed, int index, char c) {
+  return packed | static_cast<uint64_t>(static_cast<uint8_t>(c)) << (8 * index);
+}
 
 constexpr int COMMAND_KEYWORD_COUNT = 184;
 constexpr int CALC_KEYWORD_COUNT = 21;
@@ -57,11 +66,40 @@ int lookup_keyword(const char* name);
 // 0 when there is no such entry.
 int lookup_subcode(const char* name);
 
-// The entry whose word equals `name` exactly, looked for in the bucket `bucket`, which
-// must be keyword_hash(name): for a scanner that hashed the name while reading it, a
-// name then costs one walk of one chain, its code and subcode together. Null when
-// there is none.
-const KeywordEntry* find_keyword(const char* name, int bucket);
+// The lexical analyser's view of the index: each entry under its packed word, in the
+// slot that packed_slot_of gives or, when that is taken, in the first free slot
+// after it. add_keyword enters each entry both in its bucket's chain and here, so
+// both find the same entries. With 301 words in 1024 slots a word is found at the
+// first look or close after, and a name that is no word at the first free slot.
+struct PackedSlot {
+  uint64_t packed;  // 0 for a free slot: no word is empty
+  const KeywordEntry* entry;
+};
+
+constexpr int PACKED_SLOT_COUNT = 1024;
+
+// The slots, written only by add_keyword and build_keyword_index. They stand here,
+// with the lookup below, so that the analyser's lookup is made inside its loop,
+// without a call per name.
+extern PackedSlot packed_slots[PACKED_SLOT_COUNT];
+
+// A multiplicative hash: the top 10 bits of the packed word times 2^64 divided by
+// the golden ratio, in which every character of the word has a part.
+inline int packed_slot_of(uint64_t packed) {
+  return static_cast<int>((packed * 0x9E3779B97F4A7C15u) >> 54);
+}
+
+// The entry whose packed word is `packed` (a word of 1 to 8 characters), or null
+// when there is none: what lookup_keyword finds for the same word. A name packed
+// while it is read thus costs one multiplication and, as a rule, one comparison,
+// its code and subcode together.
+inline const KeywordEntry* find_packed_keyword(uint64_t packed) {
+  for (int slot = packed_slot_of(packed);; slot = (slot + 1) % PACKED_SLOT_COUNT) {
+    const PackedSlot& here = packed_slots[slot];
+    if (here.packed == packed) return here.entry;
+    if (here.packed == 0) return nullptr;
+  }
+}
 
 // The first entry of bucket `bucket`'s chain, or null: for looking at the index.
 const KeywordEntry* keyword_bucket(int bucket);

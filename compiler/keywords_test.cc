@@ -182,6 +182,27 @@ TEST_F(KeywordIndexTest, FindsEveryWordWithItsCodeAndNumber) {
   EXPECT_EQ(301u, seen.size());
 }
 
+// The analyser's lookup by the packed word finds what the lookup by the text finds:
+// for every listed word, and for words that differ from one only in a late
+// character or its length.
+TEST_F(KeywordIndexTest, PackedLookupAgreesWithTheLookupByText) {
+  std::vector<std::string> words = {"ASCEND",   "AN",       "TOTAL",    "X",  "_",   "#",
+                                    "COMMUNIX", "DESCENDX", "RECORDSX", "AB", "ABSS"};
+  for (const TableCase& table : TABLES) {
+    for (const ListedWord& listed : parse_list(table.list)) words.push_back(listed.word);
+  }
+  for (const std::string& word : words) {
+    SCOPED_TRACE(word);
+    uint64_t packed = 0;
+    for (size_t i = 0; i < word.size(); ++i) packed = keyword_pack_step(packed, int(i), word[i]);
+    const KeywordEntry* entry = find_packed_keyword(packed);
+    EXPECT_EQ(lookup_keyword(word.c_str()), entry != nullptr ? entry->code : 0);
+    if (entry != nullptr) {
+      EXPECT_EQ(word, entry->word);
+    }
+  }
+}
+
 TEST(KeywordHash, GivesTheBucketsOfTheRule) {
   struct {
     const char* word;

@@ -2,7 +2,8 @@
 // tokens, one per call of next_token. Keywords and built-in functions become their
 // codes, operators one-byte codes, numbers a 16-bit integer or a double, strings and
 // names stay text. It checks no syntax and reports nothing; every limit cuts
-// silently, and the only way a source ends is TOKEN_END.
+// silently, and the only way a source ends is TOKEN_END. For the encoder it also
+// writes the tokens as the compiled stream holds them (scan_tokens).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,10 @@ constexpr int LINE_SIZE = 255;
 // A number's text keeps its first 20 characters, a leading '-' included; the rest
 // of its digits and dots are read and dropped.
 constexpr int NUMBER_MAX_LENGTH = 20;
+
+// The most bytes that one token takes in the compiled stream: a string's code, 256
+// bytes of text and the NUL.
+constexpr int TOKEN_BYTES_MAX = 1 + TEXT_MAX_LENGTH + 1;
 
 // The current token: overwritten by each call of next_token. Only the fields of its
 // kind are meaningful.
@@ -61,3 +66,19 @@ int classify_number(const char* text, int length, Token& token);
 // source (or after a read error, which the caller finds on the stream) it returns
 // TOKEN_END, and keeps returning it.
 int next_token(Lexer& lexer);
+
+// Scans tokens as as many calls of next_token would, and writes the bytes of each
+// in the compiled stream (its code, then its values) from `out` on: at least one
+// token, then more until `out` has reached `limit`, or until the source has ended;
+// TOKEN_END itself is not written. The buffer must hold TOKEN_BYTES_MAX bytes past
+// `limit` (past `out` when that is further), for the token that crosses it.
+// Returns the end of what it wrote. lexer.token is left with the last code alone,
+// TOKEN_END once the source has ended, and none of the values: the encoder's loop,
+// in which a token costs no call, and its bytes are written where the scanner has
+// them, into the block.
+unsigned char* scan_tokens(Lexer& lexer, unsigned char* out, const unsigned char* limit);
+
+// Scans the rest of the source as scan_tokens would and returns the number of bytes
+// that it would write, writing nothing: the encoder's count. lexer.token is then
+// TOKEN_END.
+int64_t measure_tokens(Lexer& lexer);

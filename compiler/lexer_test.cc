@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler/keywords.h"
 #include "platform/faults_control.h"
@@ -244,6 +245,38 @@ TEST_F(LexerTest, Numbers) {
   });
 }
 
+// The numbers that the analyser values while it reads them, digits alone (at most
+// nine) and texts with one dot, at the edges of that: the count of digits, the cut
+// at 20 characters, the integers that a double holds exactly.
+TEST_F(LexerTest, NumbersValuedWhileTheyAreRead) {
+  expect_tokens({
+      {"999999999", "R:999999999"},
+      {"-999999999", "R:-999999999"},
+      {"1000000000", "R:1000000000"},
+      {"4294967296", "R:4294967296"},  // past 32 bits
+      {"9999999999", "R:9999999999"},
+      {"000000032767", "I:32767"},
+      {"00000000000000032767", "I:32767"},  // 20 characters, all kept
+      {"000000000000000032767", "I:3276"},  // 21: the last one dropped
+      {"32767.000000", "I:32767"},
+      {"32768.0", "R:32768"},
+      {"-32768.00", "R:-32768"},
+      {"-0.", "I:0"},
+      {"-0..", "R:-0"},
+      {"12.5.", "R:12.5"},
+      {"123456789.5", "R:123456789.5"},
+      {"1234567890.5", "R:1234567890.5"},
+      {"1234567.12345678", "R:1234567.12345678"},
+      {".0000000000000000005", "R:5e-19"},             // 20 characters
+      {"0.0000000000000000005", "I:0"},                // 21: the 5 dropped
+      {"-0.000000000000000005", "I:0"},                // 21, of them 19 digits
+      {"900719925.4740992", "R:900719925.4740992"},    // its digits 2^53
+      {"900719925.4740993", "R:900719925.4740993"},    // 2^53 + 1: no exact quotient
+      {"-900719925.4740995", "R:-900719925.4740995"},  // 2^53 + 3
+      {"900719925474099.5", "R:900719925474099.5"},
+  });
+}
+
 TEST_F(LexerTest, Strings) {
   expect_tokens({
       {"\"abc\"", "S\"abc\""},
@@ -289,6 +322,78 @@ TEST_F(LexerTest, PieceBoundariesCutTokens) {
       {"\"" + std::string(300, 'a') + "\"\n",
        "S\"" + std::string(253, 'a') + "\" N:AAAAAAAA S\"\" NL"},
   });
+}
+
+// The bytes of a token in the compiled stream, by the format: the code, then the
+// values of the five kinds that carry any.
+std::string stream_bytes(const Token& token) {
+  std::string bytes(1, static_cast<char>(token.code));
+  auto little_endian = [&bytes](uint64_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes += static_cast<char>(value >> (8 * i));
+  };
+  switch (token.code) {
+    case TOKEN_STRING:
+      return bytes + token.text + '\0';
+    case TOKEN_FUNCTION:
+      return bytes + static_cast<char>(token.function);
+    case TOKEN_NAME:
+      bytes += static_cast<char>(token.qualified);
+      bytes += token.name + std::string(1, '\0');
+      return token.qualified ? bytes + token.qualifier + '\0' : bytes;
+    case TOKEN_REAL: {
+      uint64_t bits;
+      memcpy(&bits, &token.real, sizeof bits);
+      little_endian(bits, 8);
+      return bytes;
+    }
+    case TOKEN_INTEGER:
+      little_endian(static_cast<uint16_t>(token.integer), 2);
+      return bytes;
+    default:
+      return bytes;
+  }
+}
+
+// scan_tokens writes what next_token's tokens make in the stream whatever its limit:
+// no token is cut or lost where a call stops, and once the source has ended a call
+// writes nothing. measure_tokens counts those bytes.
+TEST_F(LexerTest, ScanTokensWritesTheStreamWhateverItsLimit) {
+  const std::string sources[] = {
+      "LET A.B = -1.5 + \"x\\65y\" ! note\nIF ABS(X) <> 3 THEN PRINT FIELD.Q - -7\n",
+      std::string(300, 'A') + " 1 2.5 3\n\"" + std::string(280, 'z') + "\"\n",
+      "/* a\nb */ X = 32768 - .5 \\\nY" + std::string("\0Z\n", 3) + "W -1",
+  };
+  for (const std::string& source : sources) {
+    ScratchDirectory::write("source.prg", source);
+    std::string expected;
+    Stream* stream = stream_open_read("source.prg");
+    ASSERT_NE(nullptr, stream);
+    Lexer lexer;
+    begin_source(lexer, stream);
+    while (next_token(lexer) != TOKEN_END) expected += stream_bytes(lexer.token);
+    stream_close(stream);
+    stream = stream_open_read("source.prg");
+    ASSERT_NE(nullptr, stream);
+    begin_source(lexer, stream);
+    EXPECT_EQ(static_cast<int64_t>(expected.size()), measure_tokens(lexer)) << source;
+    EXPECT_EQ(TOKEN_END, next_token(lexer));
+    stream_close(stream);
+    for (int limit : {0, 1, 9, 64, 1024}) {
+      stream = stream_open_read("source.prg");
+      ASSERT_NE(nullptr, stream);
+      begin_source(lexer, stream);
+      std::vector<unsigned char> buffer(static_cast<size_t>(limit + TOKEN_BYTES_MAX));
+      std::string written;
+      for (int call = 0; call < 10000 && lexer.token.code != TOKEN_END; ++call) {
+        unsigned char* end = scan_tokens(lexer, buffer.data(), buffer.data() + limit);
+        written.append(reinterpret_cast<char*>(buffer.data()), end - buffer.data());
+      }
+      EXPECT_EQ(expected, written) << "limit " << limit << ", source: " << source;
+      EXPECT_EQ(buffer.data(), scan_tokens(lexer, buffer.data(), buffer.data() + limit));
+      EXPECT_EQ(TOKEN_END, lexer.token.code);
+      stream_close(stream);
+    }
+  }
 }
 
 TEST_F(LexerTest, BeginSourceForgetsTheEarlierSource) {
