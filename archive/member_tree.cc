@@ -210,10 +210,23 @@ void free_member(Member* member) {
 }
 
 void discard_members(MemberTree& tree) {
-  while (tree.root != nullptr) {
-    Member* member = tree.root;
-    tree_remove(member, &tree.root, compare_members);
-    free_member(member);
+  // Every member goes, so the tree need not stay a search tree on the way: a root with
+  // a left subtree is rotated right until it has none, then freed, its right subtree
+  // taking its place. Each member is visited a few times, with no search and no
+  // rebalancing (the 65,535 removals from a full library took more time than writing it).
+  Member* root = tree.root;
+  while (root != nullptr) {
+    if (root->left != nullptr) {
+      Member* left = root->left;
+      root->left = left->right;
+      left->right = root;
+      root = left;
+      continue;
+    }
+    Member* right = root->right;
+    free_member(root);
+    root = right;
   }
+  tree.root = nullptr;
   tree.member_count = 0;
 }

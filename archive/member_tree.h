@@ -15,10 +15,13 @@ struct Member {
   int16_t balance;     // height of the right subtree minus that of the left: -1..+1
   DirEntry entry;      // entry.offset: the place in the library being written
   uint16_t from_file;  // 1 when added from a file during this run
-  char* source_path;   // owned copy of the path given to add_member (malloc)
   int32_t old_offset;  // a loaded member's data in the old library
+  char* source_path;   // owned copy of the path given to add_member (malloc)
   KeptMember* kept;    // owned: its bytes from the intake, or null
 };
+// Laid out so that the pointer to what the intake kept costs the 65,535 members of a
+// full library no memory: the record stays 72 bytes.
+static_assert(sizeof(Member) <= 72 || sizeof(void*) != 8, "a member record stays small");
 
 struct MemberTree {
   Member* root;

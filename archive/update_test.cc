@@ -1,6 +1,7 @@
 #include "archive/update.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,11 +14,14 @@
 
 namespace {
 
-// Files of a few KiB: sources, and every third one a stored form.
+// Files of a few KiB in the directory `in`: sources, and every third one a stored
+// form. (Named with their directory: other tests of this program make the empty text
+// one that was cut, and a bare name composed with it would name no file.)
 std::vector<std::string> write_files(int count) {
   std::vector<std::string> names;
+  mkdir("in", 0755);
   for (int i = 0; i < count; ++i) {
-    std::string name = "f" + std::to_string(i) + (i % 3 == 2 ? ".dat" : ".prg");
+    std::string name = "in/f" + std::to_string(i) + (i % 3 == 2 ? ".dat" : ".prg");
     std::string text = i % 3 == 2 ? "\x14" : "";
     while (text.size() < 2000 + 37 * static_cast<size_t>(i))
       text += "PRICE = ITEM.COST * " + std::to_string(i) + " ! a line\n";
