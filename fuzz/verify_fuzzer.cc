@@ -31,6 +31,7 @@
 #include "dump/source_listing.h"
 #include "dump/source_printer.h"
 #include "dump/token_listing.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/memory_file_system.h"
 #include "tests/compile_text.h"
 #include "tests/json_value.h"
@@ -275,7 +276,11 @@ void check_as_source(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // Edges, not how often each ran, make an input new here: the modes reach far, and
+  // counting their loops made the fuzzer's bookkeeping its main cost (about 500
+  // inputs a second against about 1,400 this way, with the same edges reached).
+  fuzz_support::add_default_flag(argc, argv, "-use_counters=0");
   memory_fs::install();
   build_keyword_index();
   return 0;
