@@ -32,23 +32,29 @@ inline void check(bool condition, const char* what) {
   abort();
 }
 
+// Adds the libFuzzer flag `flag` ("-name=value") to the arguments unless they set
+// that flag already, so that a target's own choice holds in CI and in longer runs alike.
+inline void add_default_flag(int* argc, char*** argv, const std::string& flag) {
+  std::string name = flag.substr(0, flag.find('=') + 1);
+  for (int i = 0; i < *argc; ++i)
+    if (std::string((*argv)[i]).rfind(name, 0) == 0) return;
+  static std::vector<std::vector<std::string>> texts;  // every call's, kept for argv
+  static std::vector<std::vector<char*>> arguments;
+  texts.emplace_back((*argv), (*argv) + *argc);
+  texts.back().insert(texts.back().begin() + 1, flag);
+  arguments.emplace_back();
+  for (std::string& text : texts.back()) arguments.back().push_back(&text[0]);
+  arguments.back().push_back(nullptr);
+  *argc = static_cast<int>(texts.back().size());
+  *argv = arguments.back().data();
+}
+
 // Prepares libFuzzer's arguments: -close_fd_mask=3 added unless they hold a mask
 // already. Keeps a descriptor of the original stderr for the checks.
 inline void prepare_arguments(int* argc, char*** argv) {
   message_fd() = dup(2);
   if (message_fd() < 0) message_fd() = 2;
-  static std::vector<std::string> texts;
-  bool masked = false;
-  for (int i = 0; i < *argc; ++i) {
-    texts.push_back((*argv)[i]);
-    masked = masked || texts.back().rfind("-close_fd_mask=", 0) == 0;
-  }
-  if (!masked) texts.insert(texts.begin() + 1, "-close_fd_mask=3");
-  static std::vector<char*> arguments;
-  for (std::string& text : texts) arguments.push_back(&text[0]);
-  arguments.push_back(nullptr);
-  *argc = static_cast<int>(texts.size());
-  *argv = arguments.data();
+  add_default_flag(argc, argv, "-close_fd_mask=3");
 }
 
 // Writes `bytes` to the file `path` of the file system in memory.

@@ -1,14 +1,13 @@
-// Fuzz target of varcdump. Any bytes at all are taken as a library, on which every
-// mode runs: none may crash or read outside the bytes, every JSON form must be valid
-// JSON, verify's status must agree with its findings, the token reader must read
-// every member as the archive's decoder of whole members does, and every member that
-// prints as source must compile back to exactly its token stream. Salvage must write
-// a library that the check finds sound and that holds exactly the members the check
-// leaves sound, the first of each name, each with its own bytes, and a second salvage
-// must give it back byte for byte; the text for diff tools must come from any bytes;
-// extraction must write each member's bytes or text under its name and nothing for a
-// name that would leave the directory. The same bytes are also compiled as a source:
-// that member must print, and compile back unchanged.
+// Fuzz target of varcdump. Any bytes at all are taken as a library, on which the
+// modes run (a quarter of them each input, by its first byte): none may crash or read outside the
+// bytes, every JSON form must be valid JSON, verify's status must agree with its findings, the
+// token reader must read every member as the archive's decoder of whole members does, and every
+// member that prints as source must compile back to exactly its token stream. Salvage must write a
+// library that the check finds sound and that holds exactly the members the check leaves sound, the
+// first of each name, each with its own bytes, and a second salvage must give it back byte for
+// byte; the text for diff tools must come from any bytes; extraction must write each member's bytes
+// or text under its name and nothing for a name that would leave the directory. The same bytes are
+// also compiled as a source: that member must print, and compile back unchanged.
 #include <stdint.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -32,6 +31,7 @@
 #include "dump/source_listing.h"
 #include "dump/source_printer.h"
 #include "dump/token_listing.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/memory_file_system.h"
 #include "tests/compile_text.h"
 #include "tests/json_value.h"
@@ -276,24 +276,48 @@ void check_as_source(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // Edges, not how often each ran, make an input new here: the modes reach far, and
+  // counting their loops made the fuzzer's bookkeeping its main cost (about 500
+  // inputs a second against about 1,400 this way, with the same edges reached).
+  fuzz_support::add_default_flag(argc, argv, "-use_counters=0");
   memory_fs::install();
   build_keyword_index();
   return 0;
 }
 
+// The first byte of an input chooses the modes it is tried by, and the rest is the
+// library (or the source): each input runs a quarter of the checks, so that the
+// fuzzer tries four times as many inputs, and its bookkeeping of what each one reached
+// stays small. The seed corpus holds every seed once for each choice.
+enum CheckGroup { GROUP_LISTINGS, GROUP_MEMBERS, GROUP_REWRITES, GROUP_EXTRACTS, GROUP_COUNT };
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  CheckGroup group = static_cast<CheckGroup>(data[0] % GROUP_COUNT);
+  ++data;
+  --size;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   MemoryInput memory(bytes, "fuzz.ilf");
   check(memory.read(), "a library in memory cannot be read");
   const DumpInput& input = memory.input();
-  check_directory(input);
-  check_verify(input);
-  check_members(input);
-  check_salvage(input);
-  check_textconv(bytes, input);
-  check_extract(input, false);
-  check_extract(input, true);
-  check_as_source(data, size);
+  switch (group) {
+    case GROUP_LISTINGS:
+      check_directory(input);
+      check_verify(input);
+      break;
+    case GROUP_MEMBERS:
+      check_members(input);
+      check_as_source(data, size);
+      break;
+    case GROUP_REWRITES:
+      check_salvage(input);
+      check_textconv(bytes, input);
+      break;
+    default:
+      check_extract(input, false);
+      check_extract(input, true);
+      break;
+  }
   return 0;
 }

@@ -1,4 +1,4 @@
-! invoice.prg - print the open invoices of one customer
+! invoice.prg - print the open invoices of one customer
 ! Asks for a customer number, then lists every unpaid invoice with its total.
 
 LOCAL CUSTNO, TOTAL, COUNT
