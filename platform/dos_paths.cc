@@ -210,7 +210,11 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
   return true;
 }
 
-void note_cut_text(const char* text) { cut_texts.insert(text); }
+void note_cut_text(const char* text) {
+  // An empty text names no file anyway, and taken for cut it would stand for every
+  // path without a directory composed after it.
+  if (*text != '\0') cut_texts.insert(text);
+}
 
 bool text_was_cut(const char* text) { return is_cut_text(text); }
 

@@ -154,6 +154,15 @@ const Situation SITUATIONS[] = {
        s.err = "varc: cannot open " + full.substr(0, 79) + "\n" + NOT_ALTERED;
        return true;
      }},
+    {"a cut argument names no file, and leaves the arguments after it alone",
+     [](Scene& s) {
+       ScratchDirectory::write("good.dat", "\x14good");
+       std::string cut(79, '\\');
+       s.args = {"u", "app", std::string(90, '\\') + "x.prg", "good.dat"};
+       s.status = 1;
+       s.err = "varc: cannot open " + cut + "\n" + NOT_ALTERED;
+       return true;
+     }},
     {"a library path cut to 79 characters is no library, and nothing is created",
      [](Scene& s) {
        std::string dir(70, 'L');
