@@ -237,5 +237,7 @@ void note_entry_removed(const std::string& host_path) {
 void forget_listings() {
   ++changes;
   listings.clear();
+  asked_for.listings.clear();
+  forget_resolved_paths();
   forget_working_directory();  // a test that changes directories calls this
 }

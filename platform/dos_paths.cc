@@ -171,6 +171,12 @@ bool start_of(const char*& p, std::string& start) {
 
 }  // namespace
 
+void forget_resolved_paths() {
+  for (ResolvedDirectory& kept : kept_directories) kept = ResolvedDirectory{};
+  next_kept = 0;
+  cut_texts.clear();
+}
+
 bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup) {
   int unlisted = 0;
   host.clear();

@@ -85,5 +85,11 @@ int dos_current_directory(int drive, char out[DOS_DIRECTORY_SIZE]);
 void note_entry_added(const std::string& host_path);
 void note_entry_removed(const std::string& host_path);
 
-// Forgets every cached listing (tests that change directories behind the tool's back).
+// Forgets all that the host layer has learnt of the file system: every cached listing,
+// the directories resolved, the working directory and the texts noted as cut. For
+// tests and fuzz targets that change files behind the tool's back, or that start a
+// run as a fresh process would; nothing is kept from one such run to the next.
 void forget_listings();
+
+// The part of forget_listings that the path resolver keeps (dos_paths.cc).
+void forget_resolved_paths();
