@@ -12,14 +12,6 @@
 
 namespace {
 
-// A compiled member of the plain token stream `plain` (end marker included) under
-// the seed byte `key`, scrambled by the rule: complement, exclusive-or the key.
-std::string member_of(const std::string& plain, unsigned char key = 0x41) {
-  std::string member = {'\x7E', static_cast<char>(key)};
-  for (char c : plain) member += static_cast<char>(~c ^ key);
-  return member;
-}
-
 const std::string END = std::string("\xF3\0", 2);
 const std::string A_EQUALS_1 = std::string("\xF7\0A\0=\xF9\x01\0\n", 9) + END;
 
@@ -48,8 +40,8 @@ class LibraryCheckTest : public ::testing::Test {
 TEST_F(LibraryCheckTest, SoundLibrariesHaveNoFindings) {
   const std::string libraries[] = {
       library_bytes(0, {}),
-      sound_library({{"a.prg", member_of(A_EQUALS_1), 0, 0},
-                     {"b.prg", member_of(END, 0x7F), -5, 0x7E},
+      sound_library({{"a.prg", compiled_member(A_EQUALS_1), 0, 0},
+                     {"b.prg", compiled_member(END, 0x7F), -5, 0x7E},
                      {"c.frm", "\x14 any bytes", 1, 0x14},
                      {"d.frm", "", 1, 0x16}}),
       // Readers rely neither on the order of the data nor on its being back to back.
@@ -153,8 +145,8 @@ TEST_F(LibraryCheckTest, CompiledMembers) {
   auto compiled = [](const std::string& data, uint16_t type = 0) {
     return library_bytes(1, {{"a.prg", type, 0, 32, static_cast<int32_t>(data.size())}}, data);
   };
-  std::string two_unknown = member_of(std::string("\x01\n\x27", 3) + END);
-  std::string bad_values = member_of(std::string("\xF5\x81\xF7\0a\0\xF9\0\x80", 9) + END);
+  std::string two_unknown = compiled_member(std::string("\x01\n\x27", 3) + END);
+  std::string bad_values = compiled_member(std::string("\xF5\x81\xF7\0a\0\xF9\0\x80", 9) + END);
   struct {
     const char* what;
     std::string bytes;
@@ -167,19 +159,19 @@ TEST_F(LibraryCheckTest, CompiledMembers) {
        compiled("\x7E", 0x7E),
        {"entry 0 @32: the data is not a compiled member: it does not begin with 126 and a seed"}},
       {"no end marker",
-       compiled(member_of("\n\n")),
+       compiled(compiled_member("\n\n")),
        {"entry 0 @36: token stream: missing end marker"}},
       {"truncated",
-       compiled(member_of(std::string("\n\xF9\x01", 3))),
+       compiled(compiled_member(std::string("\n\xF9\x01", 3))),
        {"entry 0 @35: token stream: truncated token"}},
       {"after the end",
-       compiled(member_of(END + "\n")),
+       compiled(compiled_member(END + "\n")),
        {"entry 0 @36: token stream: bytes after the end marker"}},
       // Under a key one off, each byte reads as itself exclusive-or 3: 244 (TEXT),
       // then codes 3, 66 (+=), 3, '>', 250 (FIELD), 2, 3, 9, 240 (ERASE), 3, and the end
       // marker never comes.
       {"wrong seed",
-       compiled("\x7E\x42" + member_of(A_EQUALS_1).substr(2)),
+       compiled("\x7E\x42" + compiled_member(A_EQUALS_1).substr(2)),
        {"entry 0 @35: token stream: code 3, which stands for no token (and 5 more such tokens)",
         "entry 0 @45: token stream: missing end marker"}},
       {"unknown codes",
@@ -189,7 +181,7 @@ TEST_F(LibraryCheckTest, CompiledMembers) {
        compiled(bad_values, 0x7E),
        {"entry 0 @34: token stream: unknown function number 129 (and 2 more such tokens)"}},
       {"bad tokens, then cut",
-       compiled(member_of("\x01\n\xF9")),
+       compiled(compiled_member("\x01\n\xF9")),
        {"entry 0 @34: token stream: code 1, which stands for no token",
         "entry 0 @36: token stream: truncated token"}},
   };
@@ -272,26 +264,27 @@ TEST_F(LibraryCheckTest, CodesOfTheProblems) {
       {library_bytes(2, {{"b.frm", 0x14, 0, 60, 0}, {"a.frm", 0x14, 0, 60, 0}}),
        {PROBLEM_NAME_ORDER}},
       {sound_library({{"a.prg", "A=1", 0, 0}}), {PROBLEM_NOT_COMPILED}},
-      {sound_library({{"a.prg", member_of(std::string("\x01\n\xF5\x81", 4) + END), 0, 0}}),
+      {sound_library({{"a.prg", compiled_member(std::string("\x01\n\xF5\x81", 4) + END), 0, 0}}),
        {PROBLEM_UNKNOWN_CODE}},
-      {sound_library({{"a.prg", member_of(std::string("\xF5\x81\x01", 3) + END), 0, 0}}),
+      {sound_library({{"a.prg", compiled_member(std::string("\xF5\x81\x01", 3) + END), 0, 0}}),
        {PROBLEM_UNKNOWN_FUNCTION}},
-      {sound_library({{"a.prg", member_of(std::string("\xF7\0a\0", 4) + END), 0, 0}}),
+      {sound_library({{"a.prg", compiled_member(std::string("\xF7\0a\0", 4) + END), 0, 0}}),
        {PROBLEM_NAME_CHARACTERS}},
-      {sound_library({{"a.prg", member_of(std::string("\xF9\0\x80", 3) + END), 0, 0}}),
+      {sound_library({{"a.prg", compiled_member(std::string("\xF9\0\x80", 3) + END), 0, 0}}),
        {PROBLEM_INTEGER_RANGE}},
       {sound_library(
-           {{"a.prg", member_of("\xF8" + std::string("\0\0\0\0\0\0\xF0\x7F", 8) + END), 0, 0}}),
+           {{"a.prg", compiled_member("\xF8" + std::string("\0\0\0\0\0\0\xF0\x7F", 8) + END), 0,
+             0}}),
        {PROBLEM_REAL_NOT_FINITE}},
-      {sound_library({{"a.prg", member_of("\n"), 0, 0}}), {PROBLEM_MISSING_END}},
-      {sound_library({{"a.prg", member_of(std::string("\0", 1) + END), 0, 0}}),
+      {sound_library({{"a.prg", compiled_member("\n"), 0, 0}}), {PROBLEM_MISSING_END}},
+      {sound_library({{"a.prg", compiled_member(std::string("\0", 1) + END), 0, 0}}),
        {PROBLEM_CODE_ZERO}},
-      {sound_library({{"a.prg", member_of("\xF9"), 0, 0}}), {PROBLEM_TRUNCATED_TOKEN}},
-      {sound_library({{"a.prg", member_of(std::string("\xF7\x05", 2) + END), 0, 0}}),
+      {sound_library({{"a.prg", compiled_member("\xF9"), 0, 0}}), {PROBLEM_TRUNCATED_TOKEN}},
+      {sound_library({{"a.prg", compiled_member(std::string("\xF7\x05", 2) + END), 0, 0}}),
        {PROBLEM_MALFORMED_TOKEN}},
-      {sound_library({{"a.prg", member_of("\xF3"), 0, 0}}), {PROBLEM_TRUNCATED_END}},
-      {sound_library({{"a.prg", member_of("\xF3\x01"), 0, 0}}), {PROBLEM_END_WITHOUT_ZERO}},
-      {sound_library({{"a.prg", member_of(END + "x"), 0, 0}}), {PROBLEM_BYTES_AFTER_END}},
+      {sound_library({{"a.prg", compiled_member("\xF3"), 0, 0}}), {PROBLEM_TRUNCATED_END}},
+      {sound_library({{"a.prg", compiled_member("\xF3\x01"), 0, 0}}), {PROBLEM_END_WITHOUT_ZERO}},
+      {sound_library({{"a.prg", compiled_member(END + "x"), 0, 0}}), {PROBLEM_BYTES_AFTER_END}},
   };
   for (const auto& c : cases) {
     std::vector<ProblemCode> codes;

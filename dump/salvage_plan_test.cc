@@ -11,14 +11,6 @@
 
 namespace {
 
-// A compiled member of the plain token stream `plain` (end marker included) under
-// the seed byte 0x41.
-std::string member_of(const std::string& plain) {
-  std::string member = "\x7E\x41";
-  for (char c : plain) member += static_cast<char>(~c ^ 0x41);
-  return member;
-}
-
 const std::string END = std::string("\xF3\0", 2);
 const std::string X = std::string("\xF7\0X\0", 4) + END;
 
@@ -54,8 +46,8 @@ void expect_plan(const std::string& what, const std::string& bytes,
 // what concerns only the layout of the file keeps it.
 TEST(SalvagePlan, DamageDropsExactlyTheMembersItConcerns) {
   build_keyword_index();
-  std::string x = member_of(X);
-  std::string code_zero = member_of(std::string("\xF7\0X\0\0", 5) + END);
+  std::string x = compiled_member(X);
+  std::string code_zero = compiled_member(std::string("\xF7\0X\0\0", 5) + END);
   struct Case {
     const char* what;
     const char* name;

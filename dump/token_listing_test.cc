@@ -79,15 +79,8 @@ TEST_F(TokenListingTest, KindsAndValues) {
   }
 }
 
-// A member of the plain stream `plain` (end marker included) under the key 0x41.
-std::string member_of(const std::string& plain) {
-  std::string member = {'\x7E', '\x41'};
-  for (char c : plain) member += static_cast<char>(~c ^ 0x41);
-  return member;
-}
-
 // PLOT PIE PERCENT, a line end, then % again: the line end ends the PLOT statement.
-const std::string PLOT_LINE = member_of(std::string("\x85\xEF%\n%\xF3\0", 7));
+const std::string PLOT_LINE = compiled_member(std::string("\x85\xEF%\n%\xF3\0", 7));
 
 int listed(const std::string& bytes, const std::vector<std::string>& members, bool json,
            DumpOutput& output) {
@@ -113,9 +106,9 @@ TEST_F(TokenListingTest, ListsMembersAsText) {
 
 TEST_F(TokenListingTest, ListsMembersAsJson) {
   std::string bytes = sound_library({{"a.prg",
-                                      member_of(std::string("\xF7\x01"
-                                                            "A\0B\0\xF3\0",
-                                                            8)),
+                                      compiled_member(std::string("\xF7\x01"
+                                                                  "A\0B\0\xF3\0",
+                                                                  8)),
                                       0, 0}});
   DumpOutput output;
   EXPECT_EQ(1, listed(bytes, {"a.prg", "nosuch"}, true, output));
@@ -134,8 +127,8 @@ TEST_F(TokenListingTest, ListsMembersAsJson) {
 
 // A member that decodes only in part: its tokens up to the fault, and the fault.
 TEST_F(TokenListingTest, MalformedMembers) {
-  std::string bytes =
-      sound_library({{"a.prg", member_of("\n\xF9\x01"), 0, 0x7E}, {"b.frm", "\x14xyz", 0, 0x14}});
+  std::string bytes = sound_library(
+      {{"a.prg", compiled_member("\n\xF9\x01"), 0, 0x7E}, {"b.frm", "\x14xyz", 0, 0x14}});
   DumpOutput output;
   EXPECT_EQ(1, listed(bytes, {"a.prg", "b.frm"}, false, output));
   EXPECT_EQ("a.prg: 5 bytes, seed byte 0x41, 1 token\n     2   10  newline\n", output.out.text);
@@ -159,7 +152,7 @@ TEST_F(TokenListingTest, MalformedMembers) {
 // Without member names: every compiled member in name order, each behind its heading;
 // the others are not asked for, so they are no problem.
 TEST_F(TokenListingTest, EveryCompiledMemberWhenNoneIsNamed) {
-  std::string bytes = sound_library({{"z.prg", member_of(std::string("\n\xF3\0", 3)), 0, 0},
+  std::string bytes = sound_library({{"z.prg", compiled_member(std::string("\n\xF3\0", 3)), 0, 0},
                                      {"b.frm", "\x14xyz", 0, 0x14},
                                      {"a.prg", PLOT_LINE, 0, 0x7E}});
   DumpOutput output;

@@ -9,15 +9,9 @@
 
 #include "compiler/decoder.h"
 #include "compiler/token_codes.h"
+#include "tests/library_bytes.h"
 
 namespace {
-
-// A compiled member of the plain token stream `plain` under the seed byte `key`.
-std::string member_of(const std::string& plain, unsigned char key = 0x41) {
-  std::string member = {'\x7E', static_cast<char>(key)};
-  for (char c : plain) member += static_cast<char>(~c ^ key);
-  return member;
-}
 
 const std::string END = std::string("\xF3\0", 2);
 
@@ -75,36 +69,39 @@ TEST(TokenReader, EveryEndingAsTheDecoderHasIt) {
     std::string member;
     const char* ending;
   } const cases[] = {
-      {"empty member", member_of(END), " well formed"},
+      {"empty member", compiled_member(END), " well formed"},
       {"no header", "A=1\n", " not a compiled member at 0 (not_compiled)"},
       {"mark only", "\x7E", " not a compiled member at 0 (not_compiled)"},
       {"nothing at all", "", " not a compiled member at 0 (not_compiled)"},
-      {"no end marker", member_of("\n\n"), " missing end marker at 4 (missing_end)"},
-      {"code 0", member_of(std::string("\n\0", 2) + END), " code 0 at 3 (code_zero)"},
-      {"truncated integer", member_of("\n\xF9\x01"), " truncated token at 3 (truncated_token)"},
+      {"no end marker", compiled_member("\n\n"), " missing end marker at 4 (missing_end)"},
+      {"code 0", compiled_member(std::string("\n\0", 2) + END), " code 0 at 3 (code_zero)"},
+      {"truncated integer", compiled_member("\n\xF9\x01"),
+       " truncated token at 3 (truncated_token)"},
       {"unterminated string",
-       member_of("\xE9"
-                 "abc"),
+       compiled_member("\xE9"
+                       "abc"),
        " truncated token at 2 (truncated_token)"},
-      {"string too long", member_of("\xE9" + std::string(257, 'a') + std::string(1, '\0') + END),
+      {"string too long",
+       compiled_member("\xE9" + std::string(257, 'a') + std::string(1, '\0') + END),
        " malformed token at 2 (malformed_token)"},
       {"name flag 2",
-       member_of(std::string("\xF7\x02"
-                             "A\0",
-                             4) +
-                 END),
+       compiled_member(std::string("\xF7\x02"
+                                   "A\0",
+                                   4) +
+                       END),
        " malformed token at 2 (malformed_token)"},
-      {"empty name", member_of(std::string("\xF7\0\0", 3) + END),
+      {"empty name", compiled_member(std::string("\xF7\0\0", 3) + END),
        " malformed token at 2 (malformed_token)"},
       {"name of 9",
-       member_of(std::string("\xF7\0"
-                             "ABCDEFGHI\0",
-                             12) +
-                 END),
+       compiled_member(std::string("\xF7\0"
+                                   "ABCDEFGHI\0",
+                                   12) +
+                       END),
        " malformed token at 2 (malformed_token)"},
-      {"end cut", member_of("\xF3"), " truncated end marker at 2 (truncated_end)"},
-      {"end without 0", member_of("\xF3\x01"), " end marker without its 0 at 2 (end_without_zero)"},
-      {"after the end", member_of(END + "\n"),
+      {"end cut", compiled_member("\xF3"), " truncated end marker at 2 (truncated_end)"},
+      {"end without 0", compiled_member("\xF3\x01"),
+       " end marker without its 0 at 2 (end_without_zero)"},
+      {"after the end", compiled_member(END + "\n"),
        " bytes after the end marker at 4 (bytes_after_end)"},
   };
   for (const auto& c : cases) {
@@ -120,8 +117,8 @@ TEST(TokenReader, ValuesOfEveryKind) {
   std::string plain = std::string("\xF7\x01ORDERS\0AMOUNT\0", 16) + std::string("\xE9say\0", 5) +
                       std::string("\xF5\x80", 2) + std::string("\xF9\xFB\xFF", 3) + "\xF8" +
                       std::string("\0\0\0\0\0\0\xE0\x3F", 8) + "\n" + END;
-  std::string walk = streamed(member_of(plain, 0x99));
-  EXPECT_EQ(decoded(member_of(plain, 0x99)), walk);
+  std::string walk = streamed(compiled_member(plain, 0x99));
+  EXPECT_EQ(decoded(compiled_member(plain, 0x99)), walk);
   EXPECT_NE(std::string::npos, walk.find("2:247/1/ORDERS/AMOUNT/"));
   EXPECT_NE(std::string::npos, walk.find("/say/"));
   EXPECT_NE(std::string::npos, walk.find(":245/0///128/"));
@@ -138,7 +135,7 @@ TEST(TokenReader, AMemberOfManyPieces) {
         "\xE9" + std::string(static_cast<size_t>(i % 200), 'a' + i % 26) + std::string(1, '\0');
     plain += std::string("\xF9", 1) + static_cast<char>(i) + static_cast<char>(i >> 8);
   }
-  std::string member = member_of(plain + END, 0x0F);
+  std::string member = compiled_member(plain + END, 0x0F);
   EXPECT_EQ(decoded(member), streamed(member, RANGE_PIECE - 3));
 }
 
@@ -153,7 +150,7 @@ TEST(TokenReader, AgreesWithTheDecoderOnAnyBytes) {
       plain += static_cast<char>(random() % 3 == 0 ? likely[random() % sizeof likely] : random());
     }
     if (random() % 2 == 0) plain += END;
-    std::string member = member_of(plain, static_cast<unsigned char>(random()));
+    std::string member = compiled_member(plain, static_cast<unsigned char>(random()));
     EXPECT_EQ(decoded(member), without_code(streamed(member, random() % 5))) << round;
   }
 }

@@ -116,3 +116,22 @@ inline bool is_canonical(const ParsedLibrary& lib, size_t file_size) {
   }
   return at == file_size;
 }
+
+// A compiled member of the plain token stream `plain` (end marker included) under the
+// seed byte `key`, scrambled by the rule: complement, exclusive-or the key.
+inline std::string compiled_member(const std::string& plain, unsigned char key = 0x41) {
+  std::string member = {'\x7E', static_cast<char>(key)};
+  for (char c : plain) member += static_cast<char>(~c ^ key);
+  return member;
+}
+
+// The token stream of a compiled member, unscrambled under its own seed byte: equal
+// for equal tokens, whatever path (and so seed) each was compiled from.
+inline std::string plain_stream(const std::string& member) {
+  std::string plain;
+  for (size_t at = 2; at < member.size(); ++at) {
+    plain += static_cast<char>(~static_cast<unsigned char>(member[at]) ^
+                               static_cast<unsigned char>(member[1]));
+  }
+  return plain;
+}

@@ -19,17 +19,6 @@ namespace {
 const std::vector<std::string> DEMO_MEMBERS = {"chart.prg", "invoice.prg", "logo.frm", "menu.prg",
                                                "orders.prg"};
 
-// The token stream of a compiled member, unscrambled under its own seed byte: equal
-// for equal tokens, whatever path (and so seed) each was compiled from.
-std::string plain_stream(const std::string& member) {
-  std::string plain;
-  for (size_t at = 2; at < member.size(); ++at) {
-    plain += static_cast<char>(~static_cast<unsigned char>(member[at]) ^
-                               static_cast<unsigned char>(member[1]));
-  }
-  return plain;
-}
-
 // Each member of a library by name, with its type, and its plain token stream when it
 // is compiled, else its bytes.
 std::vector<std::pair<std::string, std::string>> members_of(const std::string& bytes) {

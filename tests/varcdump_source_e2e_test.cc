@@ -15,17 +15,6 @@
 
 namespace {
 
-// The token stream of a compiled member, unscrambled under its own seed byte: equal
-// for equal tokens, whatever path (and so seed) each was compiled from.
-std::string plain_stream(const std::string& member) {
-  std::string plain;
-  for (size_t at = 2; at < member.size(); ++at) {
-    plain += static_cast<char>(~static_cast<unsigned char>(member[at]) ^
-                               static_cast<unsigned char>(member[1]));
-  }
-  return plain;
-}
-
 // Each compiled member of a library by name: its plain token stream.
 std::vector<std::pair<std::string, std::string>> compiled_members(const std::string& bytes) {
   ParsedLibrary library = parse_library(bytes);
