@@ -55,10 +55,7 @@ void check(bool condition, const char* what) {
   abort();
 }
 
-void check_json(const std::string& text, const char* what) {
-  JsonValue value;
-  check(parse_json(text, value), what);
-}
+void check_json(const std::string& text, const char* what) { check(is_valid_json(text), what); }
 
 void check_directory(const DumpInput& input) {
   DumpOutput text, json;

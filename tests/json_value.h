@@ -26,9 +26,12 @@ struct JsonValue {
   }
 };
 
+// Reads a text as one value. With `keep` false it only checks the text: the items of
+// arrays and objects are read one after another into one place and not kept, so that
+// a long text is checked without a value for each of its parts.
 class JsonReader {
  public:
-  explicit JsonReader(const std::string& text) : text_(text) {}
+  explicit JsonReader(const std::string& text, bool keep = true) : text_(text), keep_(keep) {}
 
   bool read(JsonValue& value) {
     at_ = 0;
@@ -129,9 +132,10 @@ class JsonReader {
   bool read_array(JsonValue& value, int depth) {
     value.kind = JsonValue::ARRAY;
     if (take(']')) return true;
+    JsonValue passing;  // each item in turn, when they are not kept
     do {
-      value.items.emplace_back();
-      if (!read_value(value.items.back(), depth + 1)) return false;
+      if (keep_) value.items.emplace_back();
+      if (!read_value(keep_ ? value.items.back() : passing, depth + 1)) return false;
     } while (take(','));
     return take(']');
   }
@@ -139,12 +143,13 @@ class JsonReader {
   bool read_object(JsonValue& value, int depth) {
     value.kind = JsonValue::OBJECT;
     if (take('}')) return true;
+    JsonValue passing;  // each member's value in turn, when they are not kept
+    std::string key;
     do {
-      std::string key;
       skip_blanks();
       if (!read_string(key) || !take(':')) return false;
-      value.members.emplace_back(key, JsonValue());
-      if (!read_value(value.members.back().second, depth + 1)) return false;
+      if (keep_) value.members.emplace_back(key, JsonValue());
+      if (!read_value(keep_ ? value.members.back().second : passing, depth + 1)) return false;
     } while (take(','));
     return take('}');
   }
@@ -168,10 +173,17 @@ class JsonReader {
   }
 
   const std::string& text_;
+  const bool keep_;
   size_t at_ = 0;
 };
 
 // Reads `text` as one JSON value; false when it is not valid JSON.
 inline bool parse_json(const std::string& text, JsonValue& value) {
   return JsonReader(text).read(value);
+}
+
+// True when `text` is valid JSON, checked without keeping its values.
+inline bool is_valid_json(const std::string& text) {
+  JsonValue value;
+  return JsonReader(text, false).read(value);
 }
