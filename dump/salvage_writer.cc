@@ -1,8 +1,9 @@
 // The salvage's files from the work file's name to the rename, in the order a run
 // meets them: the name and the exclusive creation, the library written front to back
-// (header, directory, data), the finish (permission bits, flush, close), the claim of
-// the new name and the rename, and the removal on every failure path. The interrupt
-// clean-up knows the work file's host path while it exists.
+// (header, directory, data), the finish (permission bits, flush, close), the rename to
+// the new name in one step that refuses a name that is taken (or, on a file system
+// that cannot, a claim of the name and the rename over it), and the removal on every
+// failure path. The interrupt clean-up knows the work file's host path while it exists.
 #include "dump/salvage_writer.h"
 
 #include <cerrno>
@@ -148,24 +149,44 @@ bool rename_over_claim(const WorkFile& work, const std::string& path, const std:
 }
 
 // Claims the new name by creating it exclusively and renames the work file over the
-// claim, with the signals held so that the claim never stays without the library. A
-// claim whose identity cannot be known is removed at once, while it is certainly this
-// run's.
+// claim: for a file system that cannot rename only onto a free name. A claim whose
+// identity cannot be known is removed at once, while it is certainly this run's. The
+// signals are held by the caller, so that the claim never stays without the library
+// unless the run is killed outright between the two steps.
+bool claim_and_rename(const WorkFile& work, const std::string& path, const std::string& host,
+                      unsigned mode, std::string& problem) {
+  Stream* claim = create_exclusive_at(host, mode);
+  if (claim == nullptr) {
+    problem = errno == EEXIST ? path + " exists: a salvage never overwrites a file"
+                              : "cannot create " + path + ": " + reason(errno);
+    return false;
+  }
+  FileIdentity claimed = stream_identity(claim);
+  if (!claimed.known) problem = "cannot create " + path + ": " + reason(errno);
+  stream_close(claim);
+  bool placed = claimed.known && rename_over_claim(work, path, host, claimed, problem);
+  if (!placed && (!claimed.known || has_identity_at(host, claimed))) remove_at(host);
+  return placed;
+}
+
+// Renames the work file to the new name in one step that refuses a name that is
+// taken, with the signals held; where the file system has no such step, by a claim.
 bool put_in_place(WorkFile& work, const std::string& path, const std::string& host, unsigned mode,
                   std::string& problem) {
   test_hook("before-claim");
   hold_interrupts();
   bool placed = false;
-  Stream* claim = create_exclusive_at(host, mode);
-  if (claim == nullptr) {
-    problem = errno == EEXIST ? path + " exists: a salvage never overwrites a file"
-                              : "cannot create " + path + ": " + reason(errno);
+  if (!has_identity_at(work.host, work.identity)) {
+    problem = "cannot rename the new library into place as " + path +
+              ": another program changed its files";
+  } else if (rename_new_at(work.host, host) == 0) {
+    placed = true;
+  } else if (errno == EEXIST) {
+    problem = path + " exists: a salvage never overwrites a file";
+  } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    placed = claim_and_rename(work, path, host, mode, problem);
   } else {
-    FileIdentity claimed = stream_identity(claim);
-    if (!claimed.known) problem = "cannot create " + path + ": " + reason(errno);
-    stream_close(claim);
-    placed = claimed.known && rename_over_claim(work, path, host, claimed, problem);
-    if (!placed && (!claimed.known || has_identity_at(host, claimed))) remove_at(host);
+    problem = "cannot rename the new library into place as " + path + ": " + reason(errno);
   }
   if (placed) {
     interrupt_work_armed = 0;

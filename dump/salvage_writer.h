@@ -1,8 +1,10 @@
 // The new library of --salvage, written the way varc writes a library, so that a
 // salvage either puts a complete, flushed library under the new name or leaves nothing
 // behind: the library is written into a work file of its own beside the new name,
-// created exclusively, flushed to stable storage and closed; then the new name is
-// claimed by creating it exclusively, and the work file is renamed over that claim.
+// created exclusively, flushed to stable storage and closed; then it is renamed to the
+// new name in one step that refuses a name that is taken (where the file system
+// cannot, the name is claimed by creating it exclusively and the work file renamed
+// over that claim).
 // No existing file is ever replaced, and an interrupt removes the work file.
 #pragma once
 

@@ -12,6 +12,7 @@
 
 #include "platform/dos_paths.h"
 #include "platform/faults_control.h"
+#include "platform/host_calls.h"
 #include "platform/host_clock.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
@@ -134,8 +135,7 @@ TEST(SalvageWriter, AFailedSalvageLeavesNothing) {
 
 // A fault walked over every host call of a salvage: each run either puts the whole
 // new library in place or says why not and leaves no file behind.
-TEST(SalvageWriter, EveryFailedCallLeavesTheWholeLibraryOrNothing) {
-  ScratchDirectory dir;
+void walk_every_failed_call(ScratchDirectory& dir) {
   const std::string expected = salvaged_messy_library();
   fault_reset();
   ASSERT_TRUE(salvage(messy_library(), "new.ilf").written);
@@ -168,6 +168,42 @@ TEST(SalvageWriter, EveryFailedCallLeavesTheWholeLibraryOrNothing) {
     }
   }
   EXPECT_GT(failed, 5);
+}
+
+TEST(SalvageWriter, EveryFailedCallLeavesTheWholeLibraryOrNothing) {
+  ScratchDirectory dir;
+  walk_every_failed_call(dir);
+}
+
+// The host's file system, but one that cannot rename only onto a free name, as some
+// file systems cannot: the salvage claims the name and renames over the claim.
+int cannot_rename_so(const char*, const char*) {
+  errno = EINVAL;
+  return -1;
+}
+
+TEST(SalvageWriter, WhereNoRenameRefusesATakenNameAClaimIsMade) {
+  ScratchDirectory dir;
+  static FileSystem claiming = host_file_system();
+  claiming.rename_no_replace = cannot_rename_so;
+  struct Using {
+    Using() { use_file_system(&claiming); }
+    ~Using() { use_file_system(nullptr); }
+  } using_it;
+  Salvage done = salvage(messy_library(), "new.ilf");
+  EXPECT_TRUE(done.written) << done.problem;
+  EXPECT_TRUE(salvaged_messy_library() == dir.read("new.ilf"));
+  EXPECT_EQ(std::vector<std::string>{"new.ilf"}, names_here());
+
+  done = salvage(messy_library(), "new.ilf");
+  EXPECT_FALSE(done.written);
+  EXPECT_EQ("new.ilf exists: a salvage never overwrites a file", done.problem);
+  EXPECT_TRUE(salvaged_messy_library() == dir.read("new.ilf"));
+  EXPECT_EQ(std::vector<std::string>{"new.ilf"}, names_here());
+
+  ASSERT_EQ(0, unlink("new.ilf"));
+  forget_listings();
+  walk_every_failed_call(dir);
 }
 
 }  // namespace

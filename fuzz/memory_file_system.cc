@@ -302,12 +302,16 @@ void remove_entry(Node& dir, const std::string& name) {
   }
 }
 
-int fs_rename(const char* from, const char* to) {
-  Hold hold(state_lock);
+// A rename, the lock held; with `replace` false an existing `to` is refused (EEXIST).
+int rename_held(const char* from, const char* to, bool replace) {
   Place source, target;
   if (!find_place(from, source) || !find_place(to, target)) return -1;
   if (source.node == nullptr || source.name.empty() || target.name.empty()) {
     errno = source.node == nullptr ? ENOENT : EBUSY;
+    return -1;
+  }
+  if (target.node != nullptr && !replace) {
+    errno = EEXIST;
     return -1;
   }
   if (target.node == source.node) return 0;
@@ -389,11 +393,39 @@ int fs_start_writeback(int fd, off_t, off_t) {
   return open_file(fd) != nullptr ? 0 : -1;
 }
 
+int fs_rename(const char* from, const char* to) {
+  Hold hold(state_lock);
+  return rename_held(from, to, true);
+}
+
+int fs_rename_no_replace(const char* from, const char* to) {
+  Hold hold(state_lock);
+  return rename_held(from, to, false);
+}
+
 // In the order of FileSystem's fields.
 constexpr FileSystem MEMORY = {
-    fs_open,   fs_read,     fs_pread,  fs_write,  fs_lseek,  fs_fstat,           fs_stat,
-    fs_stat,   fs_readlink, fs_access, fs_fchmod, fs_fsync,  fs_close,           fs_rename,
-    fs_unlink, fs_flock,    fs_dup,    fs_list,   fs_getcwd, fs_start_writeback,
+    fs_open,
+    fs_read,
+    fs_pread,
+    fs_write,
+    fs_lseek,
+    fs_fstat,
+    fs_stat,
+    fs_stat,
+    fs_readlink,
+    fs_access,
+    fs_fchmod,
+    fs_fsync,
+    fs_close,
+    fs_rename,
+    fs_unlink,
+    fs_flock,
+    fs_dup,
+    fs_list,
+    fs_getcwd,
+    fs_start_writeback,
+    fs_rename_no_replace,
 };
 
 }  // namespace

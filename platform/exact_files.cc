@@ -69,6 +69,13 @@ int rename_at(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int rename_new_at(const std::string& from, const std::string& to) {
+  if (host_rename_no_replace(from.c_str(), to.c_str()) != 0) return -1;
+  note_entry_removed(from);
+  note_entry_added(to);
+  return 0;
+}
+
 int exists_at(const std::string& host) {
   struct stat status;
   return host_lstat(host.c_str(), &status) == 0 ? 1 : 0;

@@ -31,6 +31,11 @@ int remove_at(const std::string& host);
 // -1; errno EXDEV when the two lie on different file systems.
 int rename_at(const std::string& from, const std::string& to);
 
+// Gives the entry `from` the name `to` only if `to` does not exist, in one step. 0 or
+// -1; errno EEXIST when it exists, EINVAL or ENOSYS where the file system cannot
+// rename so.
+int rename_new_at(const std::string& from, const std::string& to);
+
 // 1 when an entry of exactly that name exists (a dangling link included), else 0.
 int exists_at(const std::string& host);
 

@@ -47,6 +47,26 @@ TEST(ExactFiles, NamesAreTakenAsTheyAreWritten) {
   EXPECT_EQ("the user's too", dir.read("Work"));
 }
 
+// A rename onto a free name only: never over an entry that is there, a dangling link
+// included, and then under the exact name.
+TEST(ExactFiles, RenameToANewNameNeverReplaces) {
+  ScratchDirectory dir;
+  dir.write("work", "new library");
+  dir.write("taken", "the user's");
+  ASSERT_EQ(0, symlink("nowhere", "dangling"));
+  for (const char* name : {"taken", "dangling"}) {
+    errno = 0;
+    EXPECT_EQ(-1, rename_new_at("work", name)) << name;
+    EXPECT_EQ(EEXIST, errno) << name;
+  }
+  EXPECT_EQ("the user's", dir.read("taken"));
+  EXPECT_EQ("<missing>", dir.read("nowhere"));
+  EXPECT_EQ(0, rename_new_at("work", "TAKEN"));
+  EXPECT_EQ("new library", dir.read("TAKEN"));
+  EXPECT_EQ("the user's", dir.read("taken"));
+  EXPECT_EQ("<missing>", dir.read("work"));
+}
+
 TEST(ExactFiles, EntryHeldLockedIsNotRemovedAsALeftover) {
   ScratchDirectory dir;
   dir.write("held", "another run's work");

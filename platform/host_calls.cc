@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/faults.h"
 
@@ -40,12 +41,39 @@ int posix_start_writeback(int fd, off_t offset, off_t count) {
 #endif
 }
 
+int posix_rename_no_replace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+  (void)from, (void)to;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 // In the order of FileSystem's fields.
 constexpr FileSystem POSIX = {
-    posix_open, read,      pread,      write,    lseek,
-    fstat,      stat,      lstat,      readlink, access,
-    fchmod,     fsync,     close,      ::rename, unlink,
-    flock,      posix_dup, posix_list, getcwd,   posix_start_writeback,
+    posix_open,
+    read,
+    pread,
+    write,
+    lseek,
+    fstat,
+    stat,
+    lstat,
+    readlink,
+    access,
+    fchmod,
+    fsync,
+    close,
+    ::rename,
+    unlink,
+    flock,
+    posix_dup,
+    posix_list,
+    getcwd,
+    posix_start_writeback,
+    posix_rename_no_replace,
 };
 
 // The file system in use: the host's, or a test's own.
@@ -154,6 +182,11 @@ int host_close(int fd) {
 int host_rename(const char* from, const char* to) {
   if (injected(FAULT_RENAME)) return -1;
   return current->rename(from, to);
+}
+
+int host_rename_no_replace(const char* from, const char* to) {
+  if (injected(FAULT_RENAME)) return -1;
+  return current->rename_no_replace(from, to);
 }
 
 int host_unlink(const char* path) {

@@ -41,6 +41,9 @@ struct FileSystem {
   // Starts writing the `count` bytes at `offset` of the file out to stable storage,
   // without waiting for them. ENOSYS where the host has no such call.
   int (*start_writeback)(int fd, off_t offset, off_t count);
+  // Gives `from` the name `to` only if no entry of that name exists: one step, EEXIST
+  // when there is one. EINVAL or ENOSYS where the file system cannot do it.
+  int (*rename_no_replace)(const char* from, const char* to);
 };
 
 // The host's own file system.
@@ -52,7 +55,7 @@ void use_file_system(const FileSystem* file_system);
 
 // The calls. Each fails as the host call would (-1 or null, errno set) when the fault
 // seam says so for its kind: open, read (and pread), write, seek, status (fstat, stat, lstat,
-// readlink, access), mode, flush (fsync and start_writeback), close, rename, remove,
+// readlink, access), mode, flush (fsync and start_writeback), close, rename (both kinds), remove,
 // lock (flock and the lock's own descriptor), list, cwd. Interrupted calls are made again. A close
 // that the seam fails still closes the descriptor, as the host's close does when it reports an
 // error.
@@ -70,6 +73,7 @@ int host_fchmod(int fd, unsigned mode);
 int host_fsync(int fd);
 int host_close(int fd);
 int host_rename(const char* from, const char* to);
+int host_rename_no_replace(const char* from, const char* to);
 int host_unlink(const char* path);
 int host_flock(int fd, int operation);
 int host_dup(int fd);
