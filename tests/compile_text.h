@@ -11,6 +11,7 @@
 #include "compiler/decoder.h"
 #include "compiler/encoder.h"
 #include "platform/dos_files.h"
+#include "tests/library_bytes.h"
 
 // The compiled member of `text` (with the seed 0), or an empty vector when the
 // files cannot be written or read.
@@ -43,14 +44,9 @@ inline std::vector<unsigned char> compile_text(const std::string& text,
   return member;
 }
 
-// The token stream of a member without its header, every byte unscrambled under the
-// member's own seed byte: equal for equal tokens whatever the seeds.
+// The token stream of a compiled member, as plain_stream of its bytes.
 inline std::string plain_stream(const std::vector<unsigned char>& member) {
-  std::string plain;
-  for (size_t at = 2; at < member.size(); ++at) {
-    plain += static_cast<char>(unscramble_byte(member[at], member[1]));
-  }
-  return plain;
+  return plain_stream(std::string(member.begin(), member.end()));
 }
 
 // The tokens that the analyser gives for `text`; empty when the member is malformed.

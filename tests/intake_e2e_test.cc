@@ -77,7 +77,7 @@ void expect_member(const ParsedLibrary& lib, size_t at, int i) {
     return;
   }
   std::vector<unsigned char> compiled = compile_text(file_content(i));
-  EXPECT_EQ(plain_tokens(std::string(compiled.begin(), compiled.end())), plain_tokens(lib.data[at]))
+  EXPECT_EQ(plain_stream(std::string(compiled.begin(), compiled.end())), plain_stream(lib.data[at]))
       << i;
 }
 
@@ -238,8 +238,8 @@ TEST(Intake, AFileChangedAfterItsIntakeIsReadAgain) {
     bool form_changed = std::string(change.file) == "form.dat";
     EXPECT_EQ(form_changed ? change.now : "\x14old", lib.data[0]) << change.command;
     std::vector<unsigned char> compiled = compile_text(form_changed ? "A=1\n" : change.now);
-    EXPECT_EQ(plain_tokens(std::string(compiled.begin(), compiled.end())),
-              plain_tokens(lib.data[1]))
+    EXPECT_EQ(plain_stream(std::string(compiled.begin(), compiled.end())),
+              plain_stream(lib.data[1]))
         << change.command;
   }
 }

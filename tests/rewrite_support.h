@@ -110,14 +110,3 @@ inline std::string listing_line(long size, const std::string& time_text, const s
   snprintf(line, sizeof line, "%10ld  %s  %s\n", size, time_text.c_str(), name.c_str());
   return line;
 }
-
-// The token stream of a compiled member in plain bytes: every byte after the two
-// header bytes is the complement of the stored byte combined with the seed byte.
-inline std::string plain_tokens(const std::string& member) {
-  std::string plain;
-  if (member.size() < 2) return plain;
-  unsigned char key = static_cast<unsigned char>(member[1]);
-  for (size_t i = 2; i < member.size(); ++i)
-    plain += static_cast<char>(~static_cast<unsigned char>(member[i]) ^ key);
-  return plain;
-}

@@ -57,7 +57,7 @@ TEST(Update, CreatesALibraryOfCompiledAndStoredMembersInNameOrder) {
   // X compiles to the name token and the end marker behind the header.
   ASSERT_EQ(8u, lib.data[1].size());
   EXPECT_EQ('\x7E', lib.data[1][0]);
-  EXPECT_EQ(std::string("\xF7\x00X\x00\xF3\x00", 6), plain_tokens(lib.data[1]));
+  EXPECT_EQ(std::string("\xF7\x00X\x00\xF3\x00", 6), plain_stream(lib.data[1]));
   EXPECT_TRUE(stray_files().empty());
 }
 
@@ -73,7 +73,7 @@ TEST(Update, EmptyFilesAndTheLibraryMagicByteAreTextSources) {
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(0, lib.entries[i].type);
     EXPECT_EQ(4, lib.entries[i].size);
-    EXPECT_EQ(std::string("\xF3\x00", 2), plain_tokens(lib.data[i]));
+    EXPECT_EQ(std::string("\xF3\x00", 2), plain_stream(lib.data[i]));
   }
 }
 
@@ -101,7 +101,7 @@ TEST(Update, ReplacesAMemberOfTheSameNameAndKeepsTheOthers) {
                         "\x0A"
                         "\xF3\x00",
                         11),
-            plain_tokens(lib.data[1]));
+            plain_stream(lib.data[1]));
 }
 
 TEST(Update, APatternThatMatchesNothingRewritesTheLibraryUnchangedInContent) {
