@@ -15,6 +15,7 @@
 #include "compiler/encoder.h"
 #include "compiler/keywords.h"
 #include "compiler/lexer.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/memory_file_system.h"
 #include "platform/dos_files.h"
 
@@ -24,11 +25,7 @@ namespace {
 const std::string source_path = "source.prg";
 const std::string member_path = "member";
 
-void check(bool condition, const char* what) {
-  if (condition) return;
-  fprintf(stderr, "compile_fuzzer: %s\n", what);
-  abort();
-}
+using fuzz_support::check;
 
 std::vector<unsigned char> read_member() {
   std::string bytes = memory_fs::read_file(member_path);
@@ -88,8 +85,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  check(memory_fs::write_file(source_path, std::string(reinterpret_cast<const char*>(data), size)),
-        "input cannot be written");
+  check(memory_fs::write_file(source_path, data, size), "input cannot be written");
   uint16_t seed = 0;
   for (size_t i = 0; i < size; ++i)
     seed = static_cast<uint16_t>(seed + static_cast<int8_t>(data[i]));

@@ -57,12 +57,4 @@ inline void prepare_arguments(int* argc, char*** argv) {
   add_default_flag(argc, argv, "-close_fd_mask=3");
 }
 
-// Writes `bytes` to the file `path` of the file system in memory.
-inline bool write_host_file(const char* path, const void* bytes, size_t size) {
-  return memory_fs::write_file(path, std::string(static_cast<const char*>(bytes), size));
-}
-
-// The whole content of the file `path`, or "<missing>" when there is none.
-inline std::string read_host_file(const char* path) { return memory_fs::read_file(path); }
-
 }  // namespace fuzz_support

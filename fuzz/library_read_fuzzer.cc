@@ -81,7 +81,7 @@ void extract_one(Run& run, Stream* library, const Loaded& member, const uint8_t*
     std::string expected(
         reinterpret_cast<const char*>(data) + (member.size > 0 ? member.offset : 0),
         static_cast<size_t>(member.size));
-    check(fuzz_support::read_host_file(member.name.c_str()) == expected, "extracted bytes differ");
+    check(memory_fs::read_file(member.name.c_str()) == expected, "extracted bytes differ");
   }
   // A file written before a read error was found stays too; the next input starts clean.
   if (member.name != LIBRARY) memory_fs::remove(member.name);
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memory_fs::reset();
-  check(fuzz_support::write_host_file(LIBRARY, data, size), "input cannot be written");
+  check(memory_fs::write_file(LIBRARY, data, size), "input cannot be written");
   bool clean = false;
   std::vector<Loaded> members = list_whole(clean);
   list_by_name(members, clean);

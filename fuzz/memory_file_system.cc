@@ -445,10 +445,10 @@ void install() {
   use_file_system(&MEMORY);
 }
 
-bool write_file(const std::string& path, const std::string& bytes) {
+bool write_file(const std::string& path, const void* bytes, size_t size) {
   int fd = fs_open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
-  fs_write(fd, bytes.data(), bytes.size());
+  fs_write(fd, bytes, size);
   fs_close(fd);
   return true;
 }

@@ -26,7 +26,7 @@ void reset();
 
 // Writes `bytes` to the file `path`, created or emptied. False when its directory is
 // missing.
-bool write_file(const std::string& path, const std::string& bytes);
+bool write_file(const std::string& path, const void* bytes, size_t size);
 
 // Removes the file `path` if there is one.
 void remove(const std::string& path);

@@ -102,7 +102,7 @@ ModelMember member_of_file(const std::string& bytes, const char* name, int32_t e
   stream_close(source);
   check(stream_close(output) == 0, "compiled member not written");
   m.type = 0;
-  m.data = fuzz_support::read_host_file(COMPILED);
+  m.data = memory_fs::read_file(COMPILED);
   m.size = int32_t(m.data.size());
   check(remove_file(COMPILED) == 0, "compiled member cannot be removed");
   return m;
@@ -132,7 +132,7 @@ void check_directory_clean() {
 // Checks the outcome of a command that turns `before` into the library of `after`.
 void check_outcome(const Run& run, const std::string& before, const Model& after,
                    bool expect_success) {
-  std::string now = fuzz_support::read_host_file(LIBRARY);
+  std::string now = memory_fs::read_file(LIBRARY);
   bool succeeded = run.diagnostics.error_count == 0;
   check(succeeded == expect_success,
         expect_success ? "sound rewrite failed" : "unreadable data rewritten");
@@ -164,8 +164,8 @@ void delete_one(const std::string& before, size_t choice) {
 // SOURCE_DATE_EPOCH.
 void update_two(const std::string& before, const std::string& data, const std::string& source,
                 int32_t epoch) {
-  check(fuzz_support::write_host_file(NEW_FILE, data.data(), data.size()), "file not written");
-  check(fuzz_support::write_host_file(NEW_SOURCE, source.data(), source.size()), "not written");
+  check(memory_fs::write_file(NEW_FILE, data.data(), data.size()), "file not written");
+  check(memory_fs::write_file(NEW_SOURCE, source.data(), source.size()), "not written");
   check(setenv("SOURCE_DATE_EPOCH", std::to_string(epoch).c_str(), 1) == 0, "no environment");
   Model model = model_of(before);
   model.members[NEW_FILE] = member_of_file(data, NEW_FILE, epoch);
@@ -189,13 +189,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
   memory_fs::reset();
-  check(fuzz_support::write_host_file(LIBRARY, data, size), "input cannot be written");
-  check(fuzz_support::write_host_file(NEW_FILE, "\x14", 1), "file not written");
-  check(fuzz_support::write_host_file(NEW_SOURCE, "", 0), "file not written");
+  check(memory_fs::write_file(LIBRARY, data, size), "input cannot be written");
+  check(memory_fs::write_file(NEW_FILE, "\x14", 1), "file not written");
+  check(memory_fs::write_file(NEW_SOURCE, "", 0), "file not written");
   delete_one(input, size);
   std::string added = "\x14" + input.substr(size > 15 ? size - 15 : 0);
   // The source: the bytes behind the header, which in a library begin with a name.
-  update_two(fuzz_support::read_host_file(LIBRARY), added, input.substr(size < 4 ? size : 4),
+  update_two(memory_fs::read_file(LIBRARY), added, input.substr(size < 4 ? size : 4),
              static_cast<int32_t>(size * 2654435761u % 2147483648u));
   return 0;
 }

@@ -49,11 +49,7 @@ const std::string scratch = "/fuzz/";
 // The folder into which the writing modes write; emptied after each of them.
 const std::string output_folder = "/fuzz2";
 
-void check(bool condition, const char* what) {
-  if (condition) return;
-  fprintf(stderr, "verify_fuzzer: %s\n", what);
-  abort();
-}
+using fuzz_support::check;
 
 void check_json(const std::string& text, const char* what) { check(is_valid_json(text), what); }
 
