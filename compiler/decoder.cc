@@ -3,8 +3,6 @@
 // problem instead of a read past its end; what each token carries is token_values.h.
 #include "compiler/decoder.h"
 
-#include <cstring>
-
 #include "compiler/token_codes.h"
 #include "compiler/token_values.h"
 

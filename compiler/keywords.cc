@@ -14,8 +14,8 @@ PackedSlot packed_slots[PACKED_SLOT_COUNT];
 
 namespace {
 
-// The packed form of a table's word, made when the tool is compiled.
-constexpr uint64_t pack(const char* word) {
+// The packed form of a table's word: the analyser's key for it.
+uint64_t pack(const char* word) {
   uint64_t packed = 0;
   for (int i = 0; i < NAME_MAX_LENGTH && word[i] != '\0'; ++i) {
     packed = keyword_pack_step(packed, i, word[i]);
@@ -23,13 +23,11 @@ constexpr uint64_t pack(const char* word) {
   return packed;
 }
 
-constexpr KeywordEntry kw(const char* word, uint8_t code) {
-  return {word, nullptr, code, 0, pack(word)};
-}
+constexpr KeywordEntry kw(const char* word, uint8_t code) { return {word, nullptr, code, 0}; }
 
 // Every built-in function has the code 245; the row carries its number.
 constexpr KeywordEntry fn(const char* word, uint8_t number) {
-  return {word, nullptr, TOKEN_FUNCTION, number, pack(word)};
+  return {word, nullptr, TOKEN_FUNCTION, number};
 }
 
 KeywordEntry* buckets[KEYWORD_BUCKET_COUNT];
@@ -37,11 +35,12 @@ KeywordEntry* buckets[KEYWORD_BUCKET_COUNT];
 // Enters `entry` under its packed word; one already there of the same word gives
 // way, as in a bucket's chain the entry entered last is found first.
 void add_packed(const KeywordEntry* entry) {
-  int slot = packed_slot_of(entry->packed);
-  while (packed_slots[slot].packed != 0 && packed_slots[slot].packed != entry->packed) {
+  uint64_t packed = pack(entry->word);
+  int slot = packed_slot_of(packed);
+  while (packed_slots[slot].packed != 0 && packed_slots[slot].packed != packed) {
     slot = (slot + 1) % PACKED_SLOT_COUNT;
   }
-  packed_slots[slot] = {entry->packed, entry};
+  packed_slots[slot] = {packed, entry};
 }
 
 // Exact byte-wise equality of two NUL-terminated words, inline: most lookups fail

@@ -12,7 +12,6 @@ struct KeywordEntry {
   KeywordEntry* next;  // the next entry of the same index bucket
   uint8_t code;        // the token code, 1 to 255
   uint8_t subcode;     // the function number in function_names, else 0
-  uint64_t packed;     // `word` packed by keyword_pack_step, the analyser's key
 };
 
 // A word of at most 8 characters as one number: character i in bits 8i to 8i + 7, the

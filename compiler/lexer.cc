@@ -132,7 +132,6 @@ constexpr CharTables CHAR_TABLES = make_char_tables();
 
 Action action_of_byte(char c) { return CHAR_TABLES.action[static_cast<uint8_t>(c)]; }
 char name_upper(char c) { return CHAR_TABLES.name_upper[static_cast<uint8_t>(c)]; }
-bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
 // The scanners work with a cursor into `line`: each takes the cursor where its
 // token begins and gives back, with the token's code, the cursor behind what it
@@ -190,8 +189,7 @@ Scan skip_line_comment(const char* at) {
 // Runs on across pieces. TOKEN_END when the source ends inside.
 Scan skip_block_comment(Lexer& lexer, const char* at) {
   for (;;) {
-    const char* star = strchr(at, '*');
-    at = star != nullptr ? star : at + strlen(at);
+    at = strchrnul(at, '*');  // the '*', or the end of the piece
     if (*at == '\0') {
       Scan next = read_piece(lexer);
       if (next.code == TOKEN_END) return next;
@@ -212,12 +210,12 @@ const char* string_escape(const char* at, char& out) {
     out = '\\';
     return at;
   }
-  if (!is_digit(next)) {
+  if (!char_is_digit(next)) {
     out = next;
     return at + 1;
   }
   uint8_t value = 0;
-  for (int digits = 0; digits < 3 && is_digit(*at); ++digits, ++at) {
+  for (int digits = 0; digits < 3 && char_is_digit(*at); ++digits, ++at) {
     value = static_cast<uint8_t>(value * 10 + (*at - '0'));
   }
   out = value == 0 ? ' ' : static_cast<char>(value);
@@ -298,7 +296,7 @@ Word read_word(const char* at) {
 }
 
 // What a name that is no keyword looks up as.
-constexpr KeywordEntry NAME_ENTRY = {"", nullptr, TOKEN_NAME, 0, 0};
+constexpr KeywordEntry NAME_ENTRY = {"", nullptr, TOKEN_NAME, 0};
 
 // A name, a qualified name or a keyword, with `at` on its first character. A dot
 // not followed by a name's first character is consumed and lost (so A.5 is the
@@ -452,7 +450,7 @@ struct Fraction {
 Fraction read_fraction(const char* at, uint64_t digits_value) {
   const char* first = at;
   bool zeros_only = true;
-  for (; is_digit(*at); ++at) {
+  for (; char_is_digit(*at); ++at) {
     digits_value = digits_value * 10 + static_cast<uint64_t>(*at - '0');
     zeros_only = zeros_only && *at == '0';
   }
@@ -472,7 +470,7 @@ inline const char* read_number(const char* at, Number& number) {
   if (negative) ++at;
   const char* digits = at;
   uint32_t whole = 0;
-  for (; is_digit(*at); ++at) whole = whole * 10 + static_cast<uint32_t>(*at - '0');
+  for (; char_is_digit(*at); ++at) whole = whole * 10 + static_cast<uint32_t>(*at - '0');
   auto whole_digits = static_cast<int>(at - digits);
   if (whole_digits <= WHOLE_DIGITS_MAX && *at != '.') {
     number = whole_number(whole, negative);
@@ -492,7 +490,7 @@ inline const char* read_number(const char* at, Number& number) {
       return at;
     }
   }
-  while (is_digit(*at) || *at == '.') ++at;
+  while (char_is_digit(*at) || *at == '.') ++at;
   number =
       number_of_text(begin, static_cast<int>(std::min<ptrdiff_t>(at - begin, NUMBER_MAX_LENGTH)));
   return at;
@@ -522,7 +520,7 @@ Scan scan_number(Token& token, const char* at, unsigned char* values) {
 // else the sign of a number when a digit follows (see signs_number), else a unary
 // minus.
 bool signs_number(uint8_t previous, const char* at) {
-  return !is_operand_end(previous) && is_digit(*at);
+  return !is_operand_end(previous) && char_is_digit(*at);
 }
 
 Scan scan_minus(uint8_t previous, const char* at) {
