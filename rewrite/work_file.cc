@@ -48,7 +48,7 @@ char work_name[14];
 
 // The host path of the run's work file, for the interrupt clean-up: the one piece of
 // a run that a signal handler must reach, so it cannot travel with the run's value.
-// Set before the file is created, cleared once the replacement or removal is done.
+// Set once the file is created, cleared once the replacement or removal is done.
 char interrupt_work_path[PATH_MAX];
 volatile sig_atomic_t interrupt_work_armed = 0;
 
@@ -128,12 +128,10 @@ bool write_copy(Stream* in, const std::string& src, Stream* out) {
   return ok && stream_sync(out) == 0;
 }
 
-// The interrupt clean-up takes the work file from here on.
-bool arm_interrupt_cleanup(const std::string& host) {
-  if (host.size() >= sizeof interrupt_work_path) return false;
+// The interrupt clean-up takes the work file from here on; `host` fits the path.
+void arm_interrupt_cleanup(const std::string& host) {
   memcpy(interrupt_work_path, host.c_str(), host.size() + 1);
   interrupt_work_armed = 1;
-  return true;
 }
 
 // The run's hold on its work file ends: the lock is given up, and the interrupt
@@ -145,18 +143,29 @@ void release_work_file(WorkFile& work) {
   work.lock = -1;
 }
 
+// Creates the file under the work name exclusively and arms the interrupt clean-up
+// for it, with the signals held between the two: a signal never finds the clean-up
+// armed for a name whose file another run made. Null, with errno set, when the file
+// cannot be made.
+Stream* create_armed(const std::string& host) {
+  if (host.size() >= sizeof interrupt_work_path) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  hold_interrupts();
+  Stream* stream = create_exclusive_at(host, WORK_FILE_MODE);
+  int error = errno;
+  if (stream != nullptr) arm_interrupt_cleanup(host);
+  release_interrupts();
+  errno = error;
+  return stream;
+}
+
 // Creates and locks the file under the work name, which is free. False, with errno
 // set, when that fails or another run locked it first.
 bool create_locked(WorkFile& work) {
-  if (!arm_interrupt_cleanup(work.host)) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  work.stream = create_exclusive_at(work.host, WORK_FILE_MODE);
-  if (work.stream == nullptr) {
-    interrupt_work_armed = 0;
-    return false;
-  }
+  work.stream = create_armed(work.host);
+  if (work.stream == nullptr) return false;
   stream_write_behind(work.stream);  // flushed before it takes the library's place
   work.lock = stream_try_lock(work.stream);
   // A host that cannot lock at all leaves the run unlocked; only another run's lock
