@@ -26,15 +26,12 @@ constexpr unsigned FILTERED_BITS = ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBU
 // of a search's state that its 21 bytes have no room for on the host.
 struct SearchState {
   SearchBlock block;
-  std::string directory;                  // the host directory being searched
-  std::shared_ptr<DirListing> listing;    // and its listing
-  bool literal = false;                   // the pattern has no wildcards
-  char literal_fields[DOS_FIELDS_SIZE];   // then its fields, in upper case
-  size_t first_alike = NO_ENTRY;          // and the first entry alike to them,
-  unsigned long first_alike_changes = 0;  // as the listing was at listing_changes()
-  bool first_alike_known = false;
-  bool details_wanted = true;  // the found entry's attribute bits and size
-  int failure = 0;             // why the last search could not read its directory
+  std::string directory;                 // the host directory being searched
+  std::shared_ptr<DirListing> listing;   // and its listing
+  bool literal = false;                  // the pattern has no wildcards
+  char literal_fields[DOS_FIELDS_SIZE];  // then its fields, in upper case
+  bool details_wanted = true;            // the found entry's attribute bits and size
+  int failure = 0;                       // why the last search could not read its directory
 };
 
 SearchState search;
@@ -105,15 +102,11 @@ bool is_alike(const ListedEntry& entry) {
 // that a literal name costs no walk over the directory. Past the last: the size.
 size_t next_candidate(const DirListing& listing, size_t at) {
   if (!search.literal) return at;
+  // Every later step lands on the chain (candidate_after), so its first entry is
+  // looked up at most once a search.
   if (at < listing.entries.size() && is_alike(listing.entries[at])) return at;
-  // The chain's first entry is looked up once for the whole search while the tool
-  // changes no listing.
-  if (!search.first_alike_known || search.first_alike_changes != listing_changes()) {
-    search.first_alike = first_alike(listing, search.literal_fields);
-    search.first_alike_changes = listing_changes();
-    search.first_alike_known = true;
-  }
-  for (size_t i = search.first_alike; i != NO_ENTRY; i = listing.entries[i].next_alike)
+  for (size_t i = first_alike(listing, search.literal_fields); i != NO_ENTRY;
+       i = listing.entries[i].next_alike)
     if (i >= at) return i;
   return listing.entries.size();
 }
@@ -152,7 +145,6 @@ const SearchBlock* search_on() {
 // Notes whether the pattern in the block has wildcards, and its upper-case fields.
 void note_literal_pattern() {
   search.literal = true;
-  search.first_alike_known = false;
   for (int i = 0; i < DOS_FIELDS_SIZE; ++i) {
     if (block.pattern[i] == '?') search.literal = false;
     search.literal_fields[i] = static_cast<char>(char_upper(char_of(block.pattern[i])));
