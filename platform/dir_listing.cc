@@ -92,8 +92,7 @@ std::shared_ptr<DirListing> read_listing(const std::string& host_dir, const stru
   listing->by_exact.reserve(names.size());
   listing->by_lower.reserve(names.size());
   listing->by_fields.reserve(names.size());
-  for (const std::string& name : names)
-    if (!is_dot_entry(name.c_str())) add_listed_entry(*listing, name);
+  for (const std::string& name : names) add_listed_entry(*listing, name);
   return listing;
 }
 
@@ -212,20 +211,23 @@ void add_listed_entry(DirListing& listing, const std::string& name) {
 
 unsigned long listing_changes() { return changes; }
 
+// The notes find the listing before they count the change, so that the directory just
+// asked for is found again without a status query for each file the tool makes or
+// removes.
 void note_entry_added(const std::string& host_path) {
-  ++changes;
   std::string dir, name;
   split_host_path(host_path, dir, name);
-  if (name.empty() || is_dot_entry(name.c_str())) return;
-  std::shared_ptr<DirListing> listing = cached_directory_listing(dir);
+  bool listable = !name.empty() && !is_dot_entry(name.c_str());
+  std::shared_ptr<DirListing> listing = listable ? cached_directory_listing(dir) : nullptr;
+  ++changes;
   if (listing != nullptr) add_listed_entry(*listing, name);
 }
 
 void note_entry_removed(const std::string& host_path) {
-  ++changes;
   std::string dir, name;
   split_host_path(host_path, dir, name);
   std::shared_ptr<DirListing> listing = cached_directory_listing(dir);
+  ++changes;
   if (listing == nullptr) return;
   size_t at = find_exact(*listing, name);
   if (at == NO_ENTRY) return;

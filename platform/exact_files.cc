@@ -19,8 +19,6 @@ namespace {
 // The most symbolic links followed from one name, as the host's own limit.
 constexpr int MAX_LINKS = 40;
 
-bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
-
 }  // namespace
 
 Stream* open_read_at(const std::string& host) {
@@ -111,12 +109,7 @@ int has_identity_at(const std::string& host, const FileIdentity& identity) {
 }
 
 int names_at(const std::string& dir, std::vector<std::string>& names) {
-  std::vector<std::string> listed;
-  if (host_list_directory(dir.empty() ? "." : dir.c_str(), listed) != 0) return -1;
-  names.clear();
-  for (std::string& name : listed)
-    if (!is_dot_entry(name)) names.push_back(std::move(name));
-  return 0;
+  return host_list_directory(dir.empty() ? "." : dir.c_str(), names);
 }
 
 bool final_target_at(const std::string& host, std::string& target) {

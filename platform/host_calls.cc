@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -210,7 +211,11 @@ int host_dup(int fd) {
 int host_list_directory(const char* path, std::vector<std::string>& names) {
   names.clear();
   if (injected(FAULT_LIST)) return -1;
-  return current->list(path, names);
+  if (current->list(path, names) != 0) return -1;
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& name) { return name == "." || name == ".."; }),
+              names.end());
+  return 0;
 }
 
 char* host_getcwd(char* buffer, size_t size) {

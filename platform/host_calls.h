@@ -77,6 +77,7 @@ int host_rename_no_replace(const char* from, const char* to);
 int host_unlink(const char* path);
 int host_flock(int fd, int operation);
 int host_dup(int fd);
+// The names in a directory in its own order, without "." and "..".
 int host_list_directory(const char* path, std::vector<std::string>& names);
 char* host_getcwd(char* buffer, size_t size);
 int host_start_writeback(int fd, int64_t offset, int64_t count);
