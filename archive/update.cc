@@ -119,18 +119,15 @@ void enter_handed_over(Run& run) {
     while (enter_next_job(run, *run.intake_queue)) continue;
 }
 
-// Takes in one file where it stands: opened, measured and entered.
+// Takes in one file where it stands: run as a worker runs a job, then entered.
 void take_in_now(Run& run, const char* path, bool found) {
-  Stream* file = stream_open_found(find_file_to_read(path, found));
-  MeasuredFile measured;
-  if (file != nullptr) {
-    if (!run.intake.epoch_read) read_source_date_epoch(run);
-    if (run.diagnostics.error_count == 0)
-      measured = measure_file(file, seed_of_path(path), run.kept_room);
-  }
-  enter_opened(run, path, file != nullptr, measured);
-  free_kept_member(measured.kept);
-  if (file != nullptr) stream_close(file);
+  IntakeJob job;
+  job.found = find_file_to_read(path, found);
+  job.seed = seed_of_path(path);
+  job.measure = run.diagnostics.error_count == 0;
+  run_intake_job(job, run.kept_room);
+  enter_opened(run, path, job.opened, job.measured);
+  free_kept_member(job.measured.kept);
 }
 
 // Takes in one file by its absolute path; `found` when a directory search of this
