@@ -2,7 +2,6 @@
 // order, or the names from the command line.
 #include "archive/listing.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 

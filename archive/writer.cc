@@ -83,10 +83,10 @@ uint16_t seed_of_path(const char* source_path) {
 
 void write_library(Run& run, Stream* old, Stream* work) {
   int32_t count = run.members.member_count;
-  int64_t length = HEADER_SIZE + int64_t{DIR_ENTRY_SIZE} * count + data_size(run.members.root);
+  int64_t length = static_cast<int64_t>(entry_position(count)) + data_size(run.members.root);
   if (length > MAX_LIBRARY_SIZE) report(run.diagnostics, MSG_LIBRARY_TOO_LARGE, nullptr);
   if (run.diagnostics.error_count == 0) write_header(run, work);
-  int32_t position = HEADER_SIZE + DIR_ENTRY_SIZE * count;
+  int32_t position = static_cast<int32_t>(entry_position(count));
   write_directory(run, work, &run.members.root, position);
   write_member_data(run, old, work, &run.members.root);
   discard_members(run.members);
