@@ -122,10 +122,18 @@ std::string json_values(const DecodedToken& token, WordContext context) {
   return spelled_forms(token.code, context).json;
 }
 
+// The kind that describe_token gives a token, without making its value's text.
+std::string kind_of(const DecodedToken& token, WordContext context) {
+  TokenKind kind = token_kind(token.code);
+  if (kind == KIND_SYMBOL || kind == KIND_KEYWORD)
+    return spelled_forms(token.code, context).line.kind;
+  return kind_name(kind);
+}
+
 std::string json_token(const DecodedToken& token, WordContext context) {
   return "{\"offset\": " + std::to_string(token.offset) +
-         ", \"code\": " + std::to_string(token.code) + ", \"kind\": \"" +
-         describe_token(token, context).kind + "\"" + json_values(token, context) + "}";
+         ", \"code\": " + std::to_string(token.code) + ", \"kind\": \"" + kind_of(token, context) +
+         "\"" + json_values(token, context) + "}";
 }
 
 std::string json_heading(const CompiledMember& member, const MemberSurvey& survey) {
