@@ -27,8 +27,6 @@ std::string hex_word(unsigned value) {
   return text;
 }
 
-std::string quoted(const std::string& name) { return "\"" + printable_text(name) + "\""; }
-
 // Hands the findings of one run to the sink until it says stop.
 struct Reporter {
   const FindingSink& sink;
@@ -99,8 +97,8 @@ void check_name(const EntryCheck& check) {
     check.add(check.position(), PROBLEM_NAME_EMPTY, "an empty name");
   } else if (stored != reduced) {
     check.add(check.position(), PROBLEM_NAME_NOT_REDUCED,
-              "the name " + quoted(stored) + " is not in reduced form: varc takes it for " +
-                  quoted(reduced));
+              "the name " + quoted_text(stored) + " is not in reduced form: varc takes it for " +
+                  quoted_text(reduced));
   }
 }
 
@@ -111,7 +109,7 @@ void check_order(const EntryCheck& check) {
   if (stored_name(check.entry) < stored_name(before)) {
     check.add(check.position(), PROBLEM_NAME_ORDER,
               "not in ascending name order: comes before entry " + std::to_string(check.index - 1) +
-                  " " + quoted(stored_name(before)));
+                  " " + quoted_text(stored_name(before)));
   }
 }
 
@@ -187,7 +185,7 @@ void check_overlap(const EntryCheck& check, int overlapped) {
   const DirEntry& other = check.input.layout.entries[overlapped];
   check.add(static_cast<size_t>(check.entry.offset), PROBLEM_DATA_OVERLAP,
             "the data overlaps that of entry " + std::to_string(overlapped) + " " +
-                quoted(stored_name(other)));
+                quoted_text(stored_name(other)));
 }
 
 // A compiled member: the header, then tokens that decode and that a source can give,
@@ -227,9 +225,9 @@ bool check_tokens(const EntryCheck& check) {
 }
 
 std::string finding_line(const Finding& finding) {
-  std::string where = finding.has_entry
-                          ? "entry " + std::to_string(finding.index) + " " + quoted(finding.name)
-                          : std::string("header");
+  std::string where =
+      finding.has_entry ? "entry " + std::to_string(finding.index) + " " + quoted_text(finding.name)
+                        : std::string("header");
   return where + " at offset " + std::to_string(finding.offset) + ": " + finding.problem + "\n";
 }
 

@@ -10,6 +10,8 @@
 #include "platform/dos_paths.h"
 #include "platform/random_files.h"
 
+std::string reason_text(int error) { return strerror(error == NAMES_NO_FILE ? ENOENT : error); }
+
 namespace {
 
 std::string with_reason(const std::string& what, int error) {
@@ -24,7 +26,7 @@ std::string failure_text(RandomFailure failure, const std::string& name, int err
     case RandomFailure::COPY:
       return with_reason("cannot make a temporary copy of " + name, error);
     default:
-      return with_reason("cannot open " + name, error == NAMES_NO_FILE ? ENOENT : error);
+      return "cannot open " + name + ": " + reason_text(error);
   }
 }
 

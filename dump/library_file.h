@@ -25,6 +25,10 @@ struct LibraryFile {
 // directory"), when it cannot be opened or copied.
 bool open_library_file(const std::string& path, LibraryFile& file, std::string& problem);
 
+// The host's text for `error`; a path that names no file (NAMES_NO_FILE) is said to be
+// missing, as ENOENT.
+std::string reason_text(int error);
+
 // The name by which the output calls a library read from standard input.
 constexpr const char* STANDARD_INPUT_NAME = "(standard input)";
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-std::string quoted(const std::string& name) { return "\"" + printable_text(name) + "\""; }
-
 // The bits of the new library: those of a new file, less any that the library lacks,
 // so that a private library does not come back readable by others.
 unsigned new_library_mode(const SalvageRequest& request) {
@@ -25,9 +23,11 @@ std::string entries(size_t count) {
 }
 
 std::string entry_line(size_t index, const DirEntry& entry, const SalvageEntry& decision) {
-  std::string line = "entry " + std::to_string(index) + " " + quoted(stored_name(entry)) + ": ";
+  std::string line =
+      "entry " + std::to_string(index) + " " + quoted_text(stored_name(entry)) + ": ";
   if (!decision.kept) return line + "dropped: " + decision.reason + "\n";
-  if (decision.name != stored_name(entry)) return line + "kept as " + quoted(decision.name) + "\n";
+  if (decision.name != stored_name(entry))
+    return line + "kept as " + quoted_text(decision.name) + "\n";
   return line + "kept\n";
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "dump/extract_target.h"
+#include "dump/library_file.h"
 #include "dump/member_copy.h"
 #include "dump/member_source.h"
 #include "dump/member_types.h"
@@ -15,10 +16,6 @@
 #include "platform/exact_files.h"
 
 namespace {
-
-std::string quoted(const std::string& name) { return "\"" + printable_text(name) + "\""; }
-
-std::string reason_of(int error) { return strerror(error == NAMES_NO_FILE ? ENOENT : error); }
 
 // How one member went.
 enum Outcome { WRITTEN, NOT_WRITTEN, STOP };
@@ -65,7 +62,7 @@ Outcome finish(Extraction& run, ExtractTarget& target, CopyResult result) {
   if (result == COPY_READ_FAILED) return read_failed(run);
   if (result == COPY_WRITE_FAILED || !closed) {
     add_error(run.output, "write error on " + target.path + ": " +
-                              reason_of(result == COPY_WRITE_FAILED ? error : errno));
+                              reason_text(result == COPY_WRITE_FAILED ? error : errno));
     return STOP;
   }
   return WRITTEN;
@@ -83,7 +80,7 @@ bool open_file(Extraction& run, const std::string& name, ExtractTarget& target) 
       add_error(run.output, path + " is the library being read: not overwritten");
       return false;
     default:
-      add_error(run.output, "cannot create " + path + ": " + reason_of(errno));
+      add_error(run.output, "cannot create " + path + ": " + reason_text(errno));
       return false;
   }
 }
@@ -132,7 +129,7 @@ Outcome extract_one(Extraction& run, int index) {
   std::string name = reduced_name(entry);
   std::string unsafe = unsafe_name_reason(name);
   if (!unsafe.empty()) {
-    add_error(run.output, "refusing the member name " + quoted(name) + ": " + unsafe);
+    add_error(run.output, "refusing the member name " + quoted_text(name) + ": " + unsafe);
     return NOT_WRITTEN;
   }
   if (run.request.as_source && is_compiled_type(entry.type))
@@ -148,7 +145,8 @@ bool directory_usable(const Extraction& run) {
   if (resolve_dos_path(run.request.directory.c_str(), host) && names_at(host, names) == 0)
     return true;
   if (host.empty()) errno = NAMES_NO_FILE;
-  add_error(run.output, "cannot open directory " + run.request.directory + ": " + reason_of(errno));
+  add_error(run.output,
+            "cannot open directory " + run.request.directory + ": " + reason_text(errno));
   return false;
 }
 

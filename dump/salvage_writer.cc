@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dump/library_file.h"
 #include "dump/member_copy.h"
 #include "platform/dos_paths.h"
 #include "platform/exact_files.h"
@@ -36,8 +37,6 @@ struct WorkFile {
   Stream* stream = nullptr;
   FileIdentity identity;
 };
-
-std::string reason(int error) { return strerror(error == NAMES_NO_FILE ? ENOENT : error); }
 
 // Takes the work file just made as this run's, by its identity. One whose identity the
 // host cannot tell could not be told from a file put in its place later: it is
@@ -142,7 +141,7 @@ bool rename_over_claim(const WorkFile& work, const std::string& path, const std:
     return false;
   }
   if (rename_at(work.host, host) != 0) {
-    problem = failure + reason(errno);
+    problem = failure + reason_text(errno);
     return false;
   }
   return true;
@@ -158,11 +157,11 @@ bool claim_and_rename(const WorkFile& work, const std::string& path, const std::
   Stream* claim = create_exclusive_at(host, mode);
   if (claim == nullptr) {
     problem = errno == EEXIST ? path + " exists: a salvage never overwrites a file"
-                              : "cannot create " + path + ": " + reason(errno);
+                              : "cannot create " + path + ": " + reason_text(errno);
     return false;
   }
   FileIdentity claimed = stream_identity(claim);
-  if (!claimed.known) problem = "cannot create " + path + ": " + reason(errno);
+  if (!claimed.known) problem = "cannot create " + path + ": " + reason_text(errno);
   stream_close(claim);
   bool placed = claimed.known && rename_over_claim(work, path, host, claimed, problem);
   if (!placed && (!claimed.known || has_identity_at(host, claimed))) remove_at(host);
@@ -186,7 +185,7 @@ bool put_in_place(WorkFile& work, const std::string& path, const std::string& ho
   } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
     placed = claim_and_rename(work, path, host, mode, problem);
   } else {
-    problem = "cannot rename the new library into place as " + path + ": " + reason(errno);
+    problem = "cannot rename the new library into place as " + path + ": " + reason_text(errno);
   }
   if (placed) {
     interrupt_work_armed = 0;
@@ -213,19 +212,19 @@ bool write_salvaged_library(const DumpInput& input, const SalvagePlan& plan,
                             const std::string& path, unsigned mode, std::string& problem) {
   std::string host;
   if (!salvage_host_path(path, host)) {
-    problem = "cannot create " + path + ": " + reason(NAMES_NO_FILE);
+    problem = "cannot create " + path + ": " + reason_text(NAMES_NO_FILE);
     return false;
   }
   WorkFile work;
   if (!create_work_file(directory_part(host), work)) {
-    problem = "cannot create " + path + ": " + reason(errno);
+    problem = "cannot create " + path + ": " + reason_text(errno);
     return false;
   }
   CopyResult written = write_library(input, plan, work.stream);
   if (written == COPY_READ_FAILED) {
     problem = read_error_text(*input.file);
   } else if (written == COPY_WRITE_FAILED || !finish_work_file(work, mode)) {
-    problem = "write error on " + path + ": " + reason(errno);
+    problem = "write error on " + path + ": " + reason_text(errno);
   } else {
     return put_in_place(work, path, host, mode, problem);
   }

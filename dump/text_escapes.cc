@@ -14,6 +14,8 @@ bool is_printable(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
 
 }  // namespace
 
+std::string quoted_text(const std::string& bytes) { return "\"" + printable_text(bytes) + "\""; }
+
 std::string printable_text(const std::string& bytes) {
   std::string out;
   for (char c : bytes) {

@@ -9,6 +9,9 @@
 // name is one word of the listing whatever it holds.
 std::string printable_text(const std::string& bytes);
 
+// printable_text between double quotes, as diagnostics and salvage lines show a name.
+std::string quoted_text(const std::string& bytes);
+
 // The bytes as a quoted JSON string. Each byte stands for the character of the same
 // number (as in ISO 8859-1): '"' and '\' are escaped, control characters, 127 and
 // the bytes from 128 up are written as \u0000 to \u00ff, so a script recovers the
