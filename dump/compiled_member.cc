@@ -2,6 +2,7 @@
 // be read.
 #include "dump/compiled_member.h"
 
+#include "compiler/token_codes.h"
 #include "dump/member_types.h"
 #include "dump/text_escapes.h"
 
@@ -50,14 +51,15 @@ bool open_compiled_member(const DumpInput& input, const MemberChoice& choice,
   }
   member.start = entry.offset;
   member.size = entry.size;
-  TokenReader reader;
-  MemberFault fault;
-  TokenStep step = start_tokens(reader, *input.file, member.start, member.size, fault);
-  if (step == STEP_READ_ERROR) return refuse(problem, PROBLEM_NOT_COMPILED, "");
-  if (step != STEP_TOKEN) {
+  // The mark and the seed byte alone: the walks that follow read the tokens.
+  unsigned char header[2] = {0, 0};
+  size_t wanted = member.size < 2 ? static_cast<size_t>(member.size) : 2;
+  if (!read_library_bytes(*input.file, member.start, header, wanted))
+    return refuse(problem, PROBLEM_NOT_COMPILED, "");
+  if (wanted < 2 || header[0] != COMPILED_MARK) {
     return refuse(problem, PROBLEM_NOT_COMPILED, shown + ": its data is not a compiled member");
   }
-  member.seed = reader.seed;
+  member.seed = header[1];
   return true;
 }
 
