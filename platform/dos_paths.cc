@@ -133,8 +133,6 @@ void resolve_components(const char* p, const char* end, std::string& host,
 // The texts that were cut to fit, which name no file.
 std::unordered_set<std::string>& cut_texts = *new std::unordered_set<std::string>;
 
-bool is_cut_text(const char* text) { return !cut_texts.empty() && cut_texts.count(text) != 0; }
-
 // Copies one field, blank-padded; in a pattern a '*' fills the rest with '?' and
 // whatever follows it in the field is ignored.
 void fill_field(char* field, size_t width, const char* text, size_t length, bool wildcards) {
@@ -182,7 +180,7 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
   host.clear();
   const char* p = dos_path;
   std::string start;
-  if (is_cut_text(dos_path) || !start_of(p, start)) return false;
+  if (text_was_cut(dos_path) || !start_of(p, start)) return false;
   const char* end = p + strlen(p);
   const char* last = end;  // the last component: after the last separator
   while (last > p && !is_separator(last[-1])) --last;
@@ -222,7 +220,7 @@ void note_cut_text(const char* text) {
   if (*text != '\0') cut_texts.insert(text);
 }
 
-bool text_was_cut(const char* text) { return is_cut_text(text); }
+bool text_was_cut(const char* text) { return !cut_texts.empty() && cut_texts.count(text) != 0; }
 
 void dos_name_of(const char* host_name, char out[13]) {
   if (strcmp(host_name, ".") == 0 || strcmp(host_name, "..") == 0) {
