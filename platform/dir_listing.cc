@@ -34,23 +34,23 @@ struct AskedFor {
 };
 AskedFor& asked_for = *new AskedFor;
 
-std::shared_ptr<DirListing> asked_for_before(const std::string& host_dir) {
+// The directories asked for since the tool last changed a listing.
+std::unordered_map<std::string, std::shared_ptr<DirListing>>& fresh_asked_for() {
   if (asked_for.changes != changes) {
     asked_for.listings.clear();
     asked_for.changes = changes;
-    return nullptr;
   }
-  auto found = asked_for.listings.find(host_dir);
-  return found != asked_for.listings.end() ? found->second : nullptr;
+  return asked_for.listings;
+}
+
+std::shared_ptr<DirListing> asked_for_before(const std::string& host_dir) {
+  auto& known = fresh_asked_for();
+  auto found = known.find(host_dir);
+  return found != known.end() ? found->second : nullptr;
 }
 
 void note_asked_for(const std::string& host_dir, const std::shared_ptr<DirListing>& listing) {
-  if (listing == nullptr) return;
-  if (asked_for.changes != changes) {
-    asked_for.listings.clear();
-    asked_for.changes = changes;
-  }
-  asked_for.listings[host_dir] = listing;
+  if (listing != nullptr) fresh_asked_for()[host_dir] = listing;
 }
 
 std::string lower_case(const std::string& text) {
