@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "tests/library_bytes.h"
+#include "tests/varcdump_input.h"
 
 namespace {
 
+// The header and directory of `bytes`, as varcdump reads them.
 LibraryLayout layout_of(const std::string& bytes) {
-  LibraryFile file =
-      memory_library(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "app.ilf");
-  LibraryLayout layout;
-  EXPECT_TRUE(read_layout(file, layout));
-  return layout;
+  MemoryInput memory(bytes);
+  EXPECT_TRUE(memory.read());
+  return memory.input().layout;
 }
 
 // The later of two entries of one member name is the member, as in varc.
