@@ -23,6 +23,7 @@
 #include "tests/rewrite_support.h"
 #include "tests/scratch_directory.h"
 #include "tests/varc_run.h"
+#include "tests/varcdump_run.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ std::map<std::string, std::string> tree_of(const std::string& root) {
   return tree;
 }
 
+// How long a run may take: every situation ends at once, and one that blocks (on a
+// FIFO, on a device that reads without end) must fail the test, not hang it.
+constexpr int DEADLINE_SECONDS = 10;
+
 // How one situation is run and what it must give. In `err`, %W stands for the name of
 // the run's work file and %C for the working directory as the tool's paths show it.
 struct Scene {
@@ -87,6 +92,7 @@ struct Scene {
   Environment env = FIXED;
   Prepare prepare;
   bool test_build = false;  // the build with the fault seam and its hooks
+  bool varcdump = false;    // the run is varcdump's, not varc's
   int status = 0;
   std::string err;
   std::string out_after_banner;  // checked when `check_out` is set
@@ -373,11 +379,14 @@ TEST_P(HostEdges, TheRunSaysWhatHappenedAndTouchesNothingElse) {
   if (!situation.arrange(scene)) GTEST_SKIP() << "the machine cannot give: " << situation.what;
   std::map<std::string, std::string> expected = tree_of(dir.path());
   for (const auto& change : scene.changes) expected[change.first] = change.second;
-  RunningProgram program = start_program(scene.test_build ? varc_faults_binary() : varc_binary(),
-                                         scene.args, scene.env, scene.prepare);
+  const std::string& binary = scene.varcdump     ? varcdump_binary()
+                              : scene.test_build ? varc_faults_binary()
+                                                 : varc_binary();
+  RunningProgram program = start_program(binary, scene.args, scene.env, scene.prepare);
   pid_t pid = program.pid;
-  VarcRun run = finish_program(program);
+  VarcRun run = finish_program_within(program, DEADLINE_SECONDS);
   std::string err = expand(scene.err, pid);
+  EXPECT_FALSE(run.timed_out) << situation.what;
   EXPECT_EQ(scene.status, run.status) << situation.what;
   if (scene.check_out) {
     EXPECT_EQ(banner_text() + scene.out_after_banner, run.out) << situation.what;

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 extern char** environ;
 
@@ -24,14 +26,31 @@ void apply_environment(const Environment& environment) {
   }
 }
 
+int64_t now_ms() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
 // Reads both pipes to their ends, so that neither child stream can block the other.
-void drain(int out_fd, int err_fd, VarcRun& run) {
+// With a deadline (ms of the monotonic clock, -1 for none), gives up at it: false.
+bool drain(int out_fd, int err_fd, VarcRun& run, int64_t deadline = -1) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open_count = 2;
   char buffer[65536];
   while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) break;
+    int wait = -1;
+    if (deadline >= 0) {
+      int64_t left = deadline - now_ms();
+      if (left <= 0) {
+        for (pollfd& fd : fds)
+          if (fd.fd >= 0) close(fd.fd);
+        return false;
+      }
+      wait = static_cast<int>(left);
+    }
+    if (poll(fds, 2, wait) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -44,6 +63,7 @@ void drain(int out_fd, int err_fd, VarcRun& run) {
       }
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -89,6 +109,24 @@ VarcRun finish_program(RunningProgram& program) {
   VarcRun run;
   if (program.pid < 0) return run;
   drain(program.out_fd, program.err_fd, run);
+  int status = 0;
+  waitpid(program.pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  program.pid = -1;
+  return run;
+}
+
+VarcRun finish_program_within(RunningProgram& program, int seconds) {
+  VarcRun run;
+  if (program.pid < 0) return run;
+  int64_t deadline = now_ms() + int64_t{seconds} * 1000;
+  bool drained = drain(program.out_fd, program.err_fd, run, deadline);
+  // Output may end before the program does; it still has until the deadline.
+  while (drained && !program_has_ended(program) && now_ms() < deadline) usleep(1000);
+  if (!program_has_ended(program)) {
+    kill(program.pid, SIGKILL);
+    run.timed_out = true;
+  }
   int status = 0;
   waitpid(program.pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -10,9 +10,10 @@
 #include <vector>
 
 struct VarcRun {
-  std::string out;  // standard output
-  std::string err;  // standard error
-  int status = -1;  // exit status, or 128 + signal number
+  std::string out;         // standard output
+  std::string err;         // standard error
+  int status = -1;         // exit status, or 128 + signal number
+  bool timed_out = false;  // it had not ended by its deadline and was killed
 };
 
 // Extra environment settings for a run: NAME=value, or NAME alone to remove it.
@@ -41,6 +42,10 @@ RunningProgram start_program(const std::string& binary, const std::vector<std::s
 
 // Collects the output of a started program and waits for its end.
 VarcRun finish_program(RunningProgram& program);
+
+// The same, but a program that has not ended within `seconds` (one that blocks on a
+// FIFO, say, or reads without end) is killed: then `timed_out` is set.
+VarcRun finish_program_within(RunningProgram& program, int seconds);
 
 // True once a started program has ended; finish_program still collects it afterwards.
 bool program_has_ended(const RunningProgram& program);
