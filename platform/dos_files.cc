@@ -142,7 +142,7 @@ Stream* stream_open_read(const char* dos_path) {
 
 Stream* stream_open_library(const char* dos_path, std::string& host) {
   std::string named;
-  int fd = open_resolved(dos_path, Lookup::FOR_READING, O_RDONLY | O_NONBLOCK, 0, named);
+  int fd = open_resolved(dos_path, Lookup::FOR_READING, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, named);
   if (fd < 0) return nullptr;
   struct stat status;
   if (host_fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -18,8 +18,10 @@ constexpr size_t STREAM_BUFFER_SIZE = 64 * 1024;
 // A binary stream over one host file, open either for reading or for writing.
 struct Stream;
 
-// Opens an existing file for binary reading. Null when it cannot be opened; a
-// directory cannot be opened as a file.
+// Opens an existing file for binary reading. Null when it cannot be opened. Only a
+// regular file is read, a symbolic link to one followed: a directory is refused
+// (errno EISDIR), and so is a FIFO, a device or a socket (errno ENODEV), without
+// blocking and before a byte is read from it.
 Stream* stream_open_read(const char* dos_path);
 
 // A file to be read, looked up by its DOS path on the one thread that looks paths up

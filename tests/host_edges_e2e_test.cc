@@ -361,6 +361,62 @@ const Situation SITUATIONS[] = {
        s.check_out = true;
        return true;
      }},
+    {"a FIFO named as a source is cannot open at once, and the library stays",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       EXPECT_EQ(0, mkfifo("p.prg", 0644));
+       ScratchDirectory::write("x.dat", "\x14x");
+       s.args = {"u", "app", "p.prg", "x.dat"};
+       s.env.push_back("VARC_JOBS=1");
+       s.status = 1;
+       s.err = "varc: cannot open %C\\P.PRG\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"a FIFO that a pattern matches, beside a source, is cannot open at once",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("a.prg", "A = 1\n");
+       EXPECT_EQ(0, mkfifo("p.prg", 0644));
+       s.args = {"u", "app", "*.prg"};
+       s.env.push_back("VARC_JOBS=4");  // opened on a worker thread
+       s.status = 1;
+       s.err = "varc: cannot open %C\\P.PRG\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"devices named as sources are not read, neither without end nor as empty files",
+     [](Scene& s) {
+       struct stat zero, null;
+       if (stat("/dev/zero", &zero) != 0 || !S_ISCHR(zero.st_mode) ||
+           stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode))
+         return false;
+       s.args = {"u", "app", "/dev/zero", "/dev/null"};
+       s.status = 1;
+       s.err = "varc: cannot open C:\\DEV\\ZERO\nvarc: cannot open C:\\DEV\\NULL\n" +
+               std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"a source swapped for a FIFO between intake and write-out does not block the write-out",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("a.prg", "A = 1\n");
+       s.args = {"u", "app", "a.prg"};
+       s.env.push_back("VARC_HOOK=after-intake");
+       s.env.push_back("VARC_HOOK_COMMAND=rm a.prg && mkfifo a.prg");
+       s.test_build = true;
+       s.status = 1;
+       s.err = "varc: cannot open %C\\A.PRG\n" + std::string(NOT_ALTERED);
+       s.changes["a.prg"] = "<fifo>";
+       return true;
+     }},
+    {"a source that is a symbolic link to a regular file is read through the link",
+     [](Scene& s) {
+       EXPECT_EQ(0, mkdir("real", 0755));
+       ScratchDirectory::write("real/new.dat", "\x16new");
+       EXPECT_EQ(0, symlink("real/new.dat", "link.dat"));
+       s.args = {"u", "app", "link.dat"};
+       s.changes["app.ilf"] = sound_library({{"link.dat", "\x16new", EPOCH, 0x16}});
+       return true;
+     }},
 };
 
 std::string expand(std::string text, pid_t pid) {
