@@ -190,6 +190,11 @@ FileIdentity stream_identity(const Stream* stream) {
   return identity;
 }
 
+bool stream_reads_file(const Stream* stream, const FileIdentity& identity) {
+  return identity.known && stream->status_known && stream->status.st_dev == identity.device &&
+         stream->status.st_ino == identity.inode;
+}
+
 void remove_host_file_at_once(const char* host_path) { unlink(host_path); }
 
 size_t stream_read(Stream* stream, void* data, size_t count) {

@@ -79,6 +79,11 @@ struct FileIdentity {
 // The identity of the file behind `stream`; not known when the host cannot tell.
 FileIdentity stream_identity(const Stream* stream);
 
+// True when `stream`, opened for reading, reads the very file of `identity` (a known
+// one), whatever name or link reached it. The status that opening the file read
+// decides; no host call is made.
+bool stream_reads_file(const Stream* stream, const FileIdentity& identity);
+
 // Removes the host file `host_path` with one async-signal-safe call, for the
 // interrupt clean-up, which may run at any moment; it passes no fault seam.
 void remove_host_file_at_once(const char* host_path);

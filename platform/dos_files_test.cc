@@ -210,6 +210,33 @@ TEST(DosFiles, OnlyRegularFilesAreRead) {
   alarm(0);
 }
 
+// Whether a stream reads a given file is told by the file, whatever name or link
+// reached it, and never for an identity that is not known.
+TEST(DosFiles, AStreamReadsTheFileOfAnIdentityByAnyName) {
+  ScratchDirectory dir;
+  Stream* written = stream_open_write("mine");
+  ASSERT_NE(nullptr, written);
+  FileIdentity mine = stream_identity(written);
+  ASSERT_TRUE(mine.known);
+  dir.write("other", "o");
+  ASSERT_EQ(0, symlink("mine", "to_mine"));
+  ASSERT_EQ(0, link("mine", "also_mine"));
+  struct Case {
+    const char* path;
+    bool reads_mine;
+  };
+  const Case cases[] = {
+      {"mine", true}, {"MINE", true}, {"to_mine", true}, {"also_mine", true}, {"other", false}};
+  for (const Case& c : cases) {
+    Stream* s = stream_open_read(c.path);
+    ASSERT_NE(nullptr, s) << c.path;
+    EXPECT_EQ(c.reads_mine, stream_reads_file(s, mine)) << c.path;
+    EXPECT_FALSE(stream_reads_file(s, FileIdentity{})) << c.path;
+    stream_close(s);
+  }
+  stream_close(written);
+}
+
 TEST(DosFiles, FailedWriteMakesCloseFail) {
   ScratchDirectory dir;
   fault_reset();

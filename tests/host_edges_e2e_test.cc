@@ -408,6 +408,62 @@ const Situation SITUATIONS[] = {
        s.changes["a.prg"] = "<fifo>";
        return true;
      }},
+    {"a source swapped for a link to the work file is not copied into itself",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       // Written out before a.dat, and more than a stream buffers: a copy of the work
+       // file into itself would chase its own end, up to the file-size limit.
+       ScratchDirectory::write("0.dat", "\x14" + std::string(256 * 1024, 'z'));
+       ScratchDirectory::write("a.dat", "\x14" + std::string(1000, 'a'));
+       s.args = {"u", "app", "0.dat", "a.dat"};
+       s.prepare = [](pid_t) {
+         struct rlimit limit = {64 << 20, 64 << 20};
+         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(96);
+       };
+       s.env.push_back("VARC_PROCESS_NUMBER=7530");
+       s.env.push_back("VARC_HOOK=after-intake");
+       s.env.push_back("VARC_HOOK_COMMAND=rm a.dat && ln -s 'ltmp7530.$$$' a.dat");
+       s.test_build = true;
+       s.status = 1;
+       s.err = "varc: cannot open %C\\A.DAT\n" + std::string(NOT_ALTERED);
+       s.changes["a.dat"] = "<link to ltmp7530.$$$>";
+       return true;
+     }},
+    {"the run's own work file, matched by *.$$$, is never a source",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("notes.$$$", "\x14mine");
+       s.args = {"u", "app", "*.$$$"};
+       s.env.push_back("VARC_PROCESS_NUMBER=7530");
+       s.env.push_back("VARC_JOBS=1");
+       s.test_build = true;
+       s.status = 1;
+       s.err = "varc: cannot open %C\\LTMP7530.$$$\n" + std::string(NOT_ALTERED);
+       s.also = [](const VarcRun& first) {
+         Environment threads = FIXED;
+         threads.push_back("VARC_PROCESS_NUMBER=7530");
+         threads.push_back("VARC_JOBS=8");
+         VarcRun run = run_program(varc_faults_binary(), {"u", "app", "*.$$$"}, threads);
+         EXPECT_EQ(first.err, run.err);
+         EXPECT_EQ(1, run.status);
+       };
+       return true;
+     }},
+    {"user files that merely have work-file names are taken in as any other file",
+     [](Scene& s) {
+       // One of another run's number beside the work file (in capitals, which no
+       // run's work file has), and one of this run's own name in another directory:
+       // neither is this run's work file.
+       ScratchDirectory::write("LTMP1234.$$$", "\x14one");
+       EXPECT_EQ(0, mkdir("sub", 0755));
+       ScratchDirectory::write("sub/ltmp7530.$$$", "\x16two");
+       s.args = {"u", "app", "ltmp1234.$$$", "sub/*.$$$"};
+       s.env.push_back("VARC_PROCESS_NUMBER=7530");
+       s.test_build = true;
+       s.changes["app.ilf"] = sound_library(
+           {{"ltmp1234.$$$", "\x14one", EPOCH, 0x14}, {"ltmp7530.$$$", "\x16two", EPOCH, 0x16}});
+       return true;
+     }},
     {"a source that is a symbolic link to a regular file is read through the link",
      [](Scene& s) {
        EXPECT_EQ(0, mkdir("real", 0755));
