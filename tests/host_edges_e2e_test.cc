@@ -473,6 +473,24 @@ const Situation SITUATIONS[] = {
        s.changes["app.ilf"] = sound_library({{"link.dat", "\x16new", EPOCH, 0x16}});
        return true;
      }},
+    {"varcdump of a FIFO or a device gives the true reason, at once",
+     [](Scene& s) {
+       EXPECT_EQ(0, mkfifo("pipe.ilf", 0644));
+       s.args = {"pipe.ilf"};
+       s.varcdump = true;
+       s.status = 1;
+       s.err = "varcdump: cannot open pipe.ilf: not a regular file\n";
+       struct stat null;
+       if (stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode)) {
+         EXPECT_EQ(0, symlink("/dev/null", "null.ilf"));
+         s.also = [](const VarcRun&) {
+           VarcRun run = run_varcdump({"-c", "null.ilf"}, FIXED);
+           EXPECT_EQ("varcdump: cannot open null.ilf: not a regular file\n", run.err);
+           EXPECT_EQ(1, run.status);
+         };
+       }
+       return true;
+     }},
 };
 
 std::string expand(std::string text, pid_t pid) {
