@@ -11,8 +11,8 @@ namespace {
 // workers share the files evenly up to the last milliseconds of an intake.
 constexpr size_t BATCH_SIZE = 64;
 
-void run_batch(IntakeBatch& batch, MemoryBudget& budget) {
-  for (IntakeJob* job : batch.jobs) run_intake_job(*job, budget);
+void run_batch(IntakeBatch& batch, const IntakeQueue& queue) {
+  for (IntakeJob* job : batch.jobs) run_intake_job(*job, *queue.budget, queue.work);
   batch.done.store(true, std::memory_order_release);
 }
 
@@ -32,7 +32,7 @@ void* work_on(void* argument) {
     batch->started = true;
     ++queue.busy;
     hold.unlock();
-    run_batch(*batch, *queue.budget);
+    run_batch(*batch, queue);
     hold.lock();
     --queue.busy;
     if (queue.main_waiting) queue.batch_done.notify_one();
@@ -71,7 +71,7 @@ void hand_batch_over(IntakeQueue& queue) {
 void wait_for(IntakeQueue& queue, IntakeBatch& batch) {
   if (&batch == queue.filling) {
     queue.filling = nullptr;
-    run_batch(batch, *queue.budget);
+    run_batch(batch, queue);
     return;
   }
   if (batch.done.load(std::memory_order_acquire)) return;
@@ -82,7 +82,7 @@ void wait_for(IntakeQueue& queue, IntakeBatch& batch) {
     queue.waiting.pop_front();
     batch.started = true;
     hold.unlock();
-    run_batch(batch, *queue.budget);
+    run_batch(batch, queue);
     return;
   }
   queue.main_waiting = true;
@@ -92,8 +92,14 @@ void wait_for(IntakeQueue& queue, IntakeBatch& batch) {
 
 }  // namespace
 
-void run_intake_job(IntakeJob& job, MemoryBudget& budget) {
+void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work) {
   Stream* file = stream_open_found(job.found);
+  if (file != nullptr && stream_reads_file(file, work)) {
+    // A pattern such as *.$$$ matches the work file, which is written only after the
+    // intake: taken in, it would be an empty member named after the work file.
+    stream_close(file);
+    file = nullptr;
+  }
   job.opened = file != nullptr;
   if (file == nullptr) return;
   if (job.measure) job.measured = measure_file(file, job.seed, budget);
@@ -107,13 +113,15 @@ void free_intake_job(IntakeJob* job) {
   delete job;
 }
 
-void start_intake_queue(IntakeQueue& queue, int jobs, MemoryBudget& budget) {
+void start_intake_queue(IntakeQueue& queue, int jobs, MemoryBudget& budget,
+                        const FileIdentity& work) {
   queue.jobs = jobs;
   queue.batch_size = BATCH_SIZE;
   // Two batches for each thread handed over ahead: no worker waits for the main
   // thread, and what they keep stays bounded by the budget all the same.
   queue.window = static_cast<size_t>(jobs) * BATCH_SIZE * 2;
   queue.budget = &budget;
+  queue.work = work;
   queue.workers.reserve(static_cast<size_t>(jobs));
 }
 

@@ -36,8 +36,11 @@ struct IntakeJob {
 };
 
 // Runs a job where it stands: opens the file, measures it when asked to, closes it.
-// Touches nothing but the file and the budget.
-void run_intake_job(IntakeJob& job, MemoryBudget& budget);
+// Only a regular file is opened (the host layer refuses any other without blocking),
+// and never the file of `work`, the run's own work file, whatever name reached it: a
+// job that finds either is one whose file could not be opened. Touches nothing but the
+// file and the budget.
+void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work);
 
 // Frees a job and what it kept. Null is fine.
 void free_intake_job(IntakeJob* job);
@@ -55,6 +58,7 @@ struct IntakeQueue {
   size_t batch_size = 0;  // jobs handed over together
   size_t window = 0;      // the most jobs handed over and not yet taken back
   MemoryBudget* budget = nullptr;
+  FileIdentity work;  // the run's work file, which no job takes in
   // The main thread's own.
   std::deque<IntakeJob*> handed;   // handed over, not taken back, in order
   IntakeBatch* filling = nullptr;  // the batch being filled, not yet for the workers
@@ -72,8 +76,10 @@ struct IntakeQueue {
 };
 
 // Makes the queue ready for `jobs` threads (at least 2; with one, a run takes its
-// files in one by one and needs no queue) drawing on `budget`.
-void start_intake_queue(IntakeQueue& queue, int jobs, MemoryBudget& budget);
+// files in one by one and needs no queue) drawing on `budget`, its jobs run as
+// run_intake_job runs them with `work`.
+void start_intake_queue(IntakeQueue& queue, int jobs, MemoryBudget& budget,
+                        const FileIdentity& work);
 
 // Hands a job over; the queue owns it until take_next_job gives it back.
 void hand_over(IntakeQueue& queue, IntakeJob* job);

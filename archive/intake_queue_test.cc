@@ -1,6 +1,8 @@
 #include "archive/intake_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -28,7 +30,7 @@ TEST(IntakeQueue, JobsComeBackInTheOrderTheyWereHandedOver) {
   for (int jobs : {2, 3, 8, 64}) {
     MemoryBudget budget(int64_t{1} << 30);
     IntakeQueue queue;
-    start_intake_queue(queue, jobs, budget);
+    start_intake_queue(queue, jobs, budget, FileIdentity{});
     int next_back = 0;
     auto take_back = [&] {
       IntakeJob* job = take_next_job(queue);
@@ -54,6 +56,51 @@ TEST(IntakeQueue, JobsComeBackInTheOrderTheyWereHandedOver) {
     stop_intake_queue(queue);
     EXPECT_EQ(int64_t{1} << 30, budget.left.load()) << jobs;
   }
+}
+
+// A job opens only a regular file, and never the run's work file by any name: run
+// where it stands and on the workers alike, each refused file is one that could not
+// be opened, found out at once, and the files beside it are taken in as ever.
+TEST(IntakeQueue, OnlyRegularFilesAndNeverTheWorkFile) {
+  ScratchDirectory dir;
+  Stream* work_stream = stream_open_write("ltmp1f2e.$$$");
+  ASSERT_NE(nullptr, work_stream);
+  FileIdentity work = stream_identity(work_stream);
+  ASSERT_TRUE(work.known);
+  dir.write("ltmp1234.$$$",
+            "\x14"
+            "another run's name");
+  dir.write("plain", "\x14plain");
+  ASSERT_EQ(0, symlink("plain", "to_plain"));
+  ASSERT_EQ(0, symlink("ltmp1f2e.$$$", "to_work"));
+  ASSERT_EQ(0, mkfifo("fifo", 0644));
+  struct Case {
+    const char* path;
+    bool opened;
+  };
+  const Case cases[] = {{"ltmp1f2e.$$$", false}, {"to_work", false}, {"fifo", false},
+                        {"ltmp1234.$$$", true},  {"plain", true},    {"to_plain", true}};
+  alarm(10);  // a job that waits for a FIFO's writer ends the test
+  MemoryBudget budget(int64_t{1} << 20);
+  for (const Case& c : cases) {
+    IntakeJob* job = job_for(c.path);
+    run_intake_job(*job, budget, work);
+    EXPECT_EQ(c.opened, job->opened) << c.path;
+    free_intake_job(job);
+  }
+  IntakeQueue queue;
+  start_intake_queue(queue, 4, budget, work);
+  for (const Case& c : cases) hand_over(queue, job_for(c.path));
+  for (const Case& c : cases) {
+    IntakeJob* job = take_next_job(queue);
+    ASSERT_NE(nullptr, job);
+    EXPECT_STREQ(c.path, job->path);
+    EXPECT_EQ(c.opened, job->opened) << c.path << " on a worker";
+    free_intake_job(job);
+  }
+  stop_intake_queue(queue);
+  alarm(0);
+  stream_close(work_stream);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ void take_in_now(Run& run, const char* path, bool found) {
   job.found = find_file_to_read(path, found);
   job.seed = seed_of_path(path);
   job.measure = run.diagnostics.error_count == 0;
-  run_intake_job(job, run.kept_room);
+  run_intake_job(job, run.kept_room, run.work.identity);
   enter_opened(run, path, job.opened, job.measured);
   free_kept_member(job.measured.kept);
 }
@@ -219,7 +219,7 @@ void take_in_arguments(Run& run, char** names) {
   int jobs = intake_jobs(run);
   IntakeQueue queue;
   if (jobs > 1) {
-    start_intake_queue(queue, jobs, run.kept_room);
+    start_intake_queue(queue, jobs, run.kept_room, run.work.identity);
     run.intake_queue = &queue;
   }
   for (char** name = names; *name != nullptr; ++name) expand_argument(run, *name);

@@ -41,12 +41,25 @@ bool write_kept(Run& run, Stream* work, Member* member) {
   return unchanged;
 }
 
+// Opens a member's file again to produce its data: as at the intake, only a regular
+// file (anything else is refused without blocking) and never the work file itself,
+// which a file changed since the intake may now reach (a link to it): its bytes would
+// be copied into themselves as they are written.
+Stream* open_source_again(const Run& run, const char* source_path) {
+  Stream* source = stream_open_read(source_path);
+  if (source != nullptr && stream_reads_file(source, run.work.identity)) {
+    stream_close(source);
+    return nullptr;
+  }
+  return source;
+}
+
 // Produces a member's data from its file: compiled for a text source, else copied.
 // A member kept from the intake is written from memory while its file is unchanged.
 void write_from_file(Run& run, Stream* work, Member* member) {
   list_member(run, member);
   if (write_kept(run, work, member)) return;
-  Stream* source = stream_open_read(member->source_path);
+  Stream* source = open_source_again(run, member->source_path);
   if (source == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, member->source_path);
     return;

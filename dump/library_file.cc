@@ -25,6 +25,8 @@ std::string failure_text(RandomFailure failure, const std::string& name, int err
       return with_reason("read error on " + name, error);
     case RandomFailure::COPY:
       return with_reason("cannot make a temporary copy of " + name, error);
+    case RandomFailure::NOT_REGULAR:
+      return "cannot open " + name + ": not a regular file";
     default:
       return "cannot open " + name + ": " + reason_text(error);
   }

@@ -56,7 +56,8 @@ class StandardInput {
 TEST(LibraryFile, OpensAsVarcFindsFilesOrSaysWhy) {
   ScratchDirectory dir;
   dir.write("app.ilf", std::string("\xFE\x17\0\0", 4));
-  ASSERT_EQ(0, system("mkdir sub.ilf && touch locked.ilf && chmod 000 locked.ilf"));
+  ASSERT_EQ(0, system("mkdir sub.ilf && touch locked.ilf && chmod 000 locked.ilf && "
+                      "mkfifo pipe.ilf && ln -s pipe.ilf to_pipe.ilf && ln -s /dev/null null.ilf"));
   struct {
     const char* path;
     const char* problem;
@@ -67,7 +68,12 @@ TEST(LibraryFile, OpensAsVarcFindsFilesOrSaysWhy) {
       {"nosuch.ilf", "cannot open nosuch.ilf: No such file or directory"},
       {"sub.ilf", "cannot open sub.ilf: Is a directory"},
       {"D:APP.ILF", "cannot open D:APP.ILF: No such file or directory"},
+      // Found at once, without waiting for a writer, and said as what they are.
+      {"pipe.ilf", "cannot open pipe.ilf: not a regular file"},
+      {"TO_PIPE.ILF", "cannot open TO_PIPE.ILF: not a regular file"},
+      {"null.ilf", "cannot open null.ilf: not a regular file"},
   };
+  alarm(10);
   for (const auto& c : cases) {
     LibraryFile file;
     std::string problem;
@@ -80,6 +86,7 @@ TEST(LibraryFile, OpensAsVarcFindsFilesOrSaysWhy) {
     }
     close_library_file(file);
   }
+  alarm(0);
   if (geteuid() != 0) {  // the superuser reads any file
     LibraryFile file;
     std::string problem;

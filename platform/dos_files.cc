@@ -142,7 +142,7 @@ Stream* stream_open_read(const char* dos_path) {
 
 Stream* stream_open_library(const char* dos_path, std::string& host) {
   std::string named;
-  int fd = open_resolved(dos_path, Lookup::FOR_READING, O_RDONLY | O_NONBLOCK, 0, named);
+  int fd = open_resolved(dos_path, Lookup::FOR_READING, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, named);
   if (fd < 0) return nullptr;
   struct stat status;
   if (host_fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -188,6 +188,11 @@ FileIdentity stream_identity(const Stream* stream) {
   identity.inode = status.st_ino;
   identity.known = true;
   return identity;
+}
+
+bool stream_reads_file(const Stream* stream, const FileIdentity& identity) {
+  return identity.known && stream->status_known && stream->status.st_dev == identity.device &&
+         stream->status.st_ino == identity.inode;
 }
 
 void remove_host_file_at_once(const char* host_path) { unlink(host_path); }

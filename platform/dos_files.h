@@ -18,8 +18,10 @@ constexpr size_t STREAM_BUFFER_SIZE = 64 * 1024;
 // A binary stream over one host file, open either for reading or for writing.
 struct Stream;
 
-// Opens an existing file for binary reading. Null when it cannot be opened; a
-// directory cannot be opened as a file.
+// Opens an existing file for binary reading. Null when it cannot be opened. Only a
+// regular file is read, a symbolic link to one followed: a directory is refused
+// (errno EISDIR), and so is a FIFO, a device or a socket (errno ENODEV), without
+// blocking and before a byte is read from it.
 Stream* stream_open_read(const char* dos_path);
 
 // A file to be read, looked up by its DOS path on the one thread that looks paths up
@@ -76,6 +78,11 @@ struct FileIdentity {
 
 // The identity of the file behind `stream`; not known when the host cannot tell.
 FileIdentity stream_identity(const Stream* stream);
+
+// True when `stream`, opened for reading, reads the very file of `identity` (a known
+// one), whatever name or link reached it. The status that opening the file read
+// decides; no host call is made.
+bool stream_reads_file(const Stream* stream, const FileIdentity& identity);
 
 // Removes the host file `host_path` with one async-signal-safe call, for the
 // interrupt clean-up, which may run at any moment; it passes no fault seam.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/faults_control.h"
@@ -161,6 +162,79 @@ TEST(DosFiles, DirectoriesAndOtherDrivesCannotBeOpened) {
   EXPECT_EQ(0, file_exists("D:f"));
   EXPECT_EQ(1, file_exists("f"));
   EXPECT_EQ(1, file_exists("sub"));
+}
+
+// Only a regular file is read, a link to one followed; a FIFO or a device is refused
+// at once (an alarm ends the test should the opening wait for a writer) and nothing
+// is read from it.
+TEST(DosFiles, OnlyRegularFilesAreRead) {
+  ScratchDirectory dir;
+  dir.write("plain", "plain bytes");
+  ASSERT_EQ(0, symlink("plain", "link"));
+  ASSERT_EQ(0, mkfifo("fifo", 0644));
+  ASSERT_EQ(0, symlink("fifo", "to_fifo"));
+  struct stat null;
+  bool null_is_device = stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode);
+  if (null_is_device) {
+    ASSERT_EQ(0, symlink("/dev/null", "to_null"));
+  }
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  struct Case {
+    const char* path;
+    const char* bytes;  // null: refused
+    int error;
+  };
+  const Case cases[] = {
+      {"plain", "plain bytes", 0},  {"LINK", "plain bytes", 0},   {"fifo", nullptr, ENODEV},
+      {"to_fifo", nullptr, ENODEV}, {"to_null", nullptr, ENODEV}, {"sub", nullptr, EISDIR},
+  };
+  alarm(10);
+  for (const Case& c : cases) {
+    if (!null_is_device && strcmp(c.path, "to_null") == 0) continue;
+    for (bool found : {false, true}) {
+      errno = 0;
+      Stream* s =
+          found ? stream_open_found(find_file_to_read(c.path, false)) : stream_open_read(c.path);
+      if (c.bytes == nullptr) {
+        EXPECT_EQ(nullptr, s) << c.path;
+        EXPECT_EQ(c.error, errno) << c.path;
+        if (s != nullptr) stream_close(s);
+        continue;
+      }
+      ASSERT_NE(nullptr, s) << c.path;
+      EXPECT_EQ(c.bytes, read_all(s)) << c.path;
+      EXPECT_EQ(0, stream_error(s)) << c.path;
+      stream_close(s);
+    }
+  }
+  alarm(0);
+}
+
+// Whether a stream reads a given file is told by the file, whatever name or link
+// reached it, and never for an identity that is not known.
+TEST(DosFiles, AStreamReadsTheFileOfAnIdentityByAnyName) {
+  ScratchDirectory dir;
+  Stream* written = stream_open_write("mine");
+  ASSERT_NE(nullptr, written);
+  FileIdentity mine = stream_identity(written);
+  ASSERT_TRUE(mine.known);
+  dir.write("other", "o");
+  ASSERT_EQ(0, symlink("mine", "to_mine"));
+  ASSERT_EQ(0, link("mine", "also_mine"));
+  struct Case {
+    const char* path;
+    bool reads_mine;
+  };
+  const Case cases[] = {
+      {"mine", true}, {"MINE", true}, {"to_mine", true}, {"also_mine", true}, {"other", false}};
+  for (const Case& c : cases) {
+    Stream* s = stream_open_read(c.path);
+    ASSERT_NE(nullptr, s) << c.path;
+    EXPECT_EQ(c.reads_mine, stream_reads_file(s, mine)) << c.path;
+    EXPECT_FALSE(stream_reads_file(s, FileIdentity{})) << c.path;
+    stream_close(s);
+  }
+  stream_close(written);
 }
 
 TEST(DosFiles, FailedWriteMakesCloseFail) {

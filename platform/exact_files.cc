@@ -22,12 +22,21 @@ constexpr int MAX_LINKS = 40;
 }  // namespace
 
 Stream* open_read_at(const std::string& host) {
-  int fd = host_open(host.c_str(), O_RDONLY, 0);
+  // Without blocking: a FIFO would wait here for a writer, and it is refused anyway;
+  // a terminal never becomes the run's controlling one by being named.
+  int fd = host_open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (fd < 0) return nullptr;
   struct stat status;
-  if (host_fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+  int error = 0;
+  if (host_fstat(fd, &status) != 0)
+    error = errno;
+  else if (S_ISDIR(status.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(status.st_mode))
+    error = ENODEV;
+  if (error != 0) {
     host_close(fd);
-    errno = EISDIR;
+    errno = error;
     return nullptr;
   }
   return stream_over_file(fd, status, host);

@@ -11,7 +11,10 @@
 
 #include "platform/dos_files.h"
 
-// Opens the host file `host` for binary reading; a directory cannot be opened.
+// Opens the host file `host` for binary reading. Only a regular file is read (a
+// symbolic link to one is followed): a directory is refused with errno EISDIR, and a
+// FIFO, a device or a socket with ENODEV, found out without blocking and before a
+// byte is read from it.
 Stream* open_read_at(const std::string& host);
 
 // Creates the host file `host` for binary writing, exclusively and never through a

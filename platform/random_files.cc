@@ -84,20 +84,24 @@ RandomFailure random_open_library(const char* dos_path, RandomFile& file) {
     return RandomFailure::OPEN;
   }
   // Never blocking: a FIFO would wait here for a writer. It is no library.
-  int fd = host_open(host.c_str(), O_RDONLY | O_NONBLOCK, 0);
+  int fd = host_open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (fd < 0) return RandomFailure::OPEN;
   struct stat status;
+  RandomFailure failure = RandomFailure::NONE;
   int error = 0;
-  if (host_fstat(fd, &status) != 0)
+  if (host_fstat(fd, &status) != 0) {
+    failure = RandomFailure::OPEN;
     error = errno;
-  else if (S_ISDIR(status.st_mode))
+  } else if (S_ISDIR(status.st_mode)) {
+    failure = RandomFailure::OPEN;
     error = EISDIR;
-  else if (!S_ISREG(status.st_mode))
-    error = NAMES_NO_FILE;
-  if (error != 0) {
+  } else if (!S_ISREG(status.st_mode)) {
+    failure = RandomFailure::NOT_REGULAR;
+  }
+  if (failure != RandomFailure::NONE) {
     host_close(fd);
     errno = error;
-    return RandomFailure::OPEN;
+    return failure;
   }
   file.fd = fd;
   file.size = status.st_size;

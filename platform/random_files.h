@@ -17,11 +17,14 @@ struct RandomFile {
   int64_t size = 0;  // its bytes from there on
 };
 
-// Where taking a file failed, for the reader's diagnostic.
-enum class RandomFailure { NONE, OPEN, READ, COPY };
+// Where taking a file failed, for the reader's diagnostic. NOT_REGULAR: the path
+// names a FIFO, a device or a socket, for which the host has no words of its own.
+enum class RandomFailure { NONE, OPEN, NOT_REGULAR, READ, COPY };
 
 // Opens the library that `dos_path` names. NONE on success; OPEN with errno set when
-// it cannot be opened, is a directory (EISDIR) or is no regular file (ENODEV).
+// it cannot be opened (NAMES_NO_FILE when the path names no host file) or is a
+// directory (EISDIR); NOT_REGULAR when it is no regular file, found out without
+// blocking and before a byte is read from it.
 RandomFailure random_open_library(const char* dos_path, RandomFile& file);
 
 // Takes standard input, from where it stands, copying it into a temporary file in

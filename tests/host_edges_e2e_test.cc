@@ -361,6 +361,136 @@ const Situation SITUATIONS[] = {
        s.check_out = true;
        return true;
      }},
+    {"a FIFO named as a source is cannot open at once, and the library stays",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       EXPECT_EQ(0, mkfifo("p.prg", 0644));
+       ScratchDirectory::write("x.dat", "\x14x");
+       s.args = {"u", "app", "p.prg", "x.dat"};
+       s.env.push_back("VARC_JOBS=1");
+       s.status = 1;
+       s.err = "varc: cannot open %C\\P.PRG\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"a FIFO that a pattern matches, beside a source, is cannot open at once",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("a.prg", "A = 1\n");
+       EXPECT_EQ(0, mkfifo("p.prg", 0644));
+       s.args = {"u", "app", "*.prg"};
+       s.env.push_back("VARC_JOBS=4");  // opened on a worker thread
+       s.status = 1;
+       s.err = "varc: cannot open %C\\P.PRG\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"devices named as sources are not read, neither without end nor as empty files",
+     [](Scene& s) {
+       struct stat zero, null;
+       if (stat("/dev/zero", &zero) != 0 || !S_ISCHR(zero.st_mode) ||
+           stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode))
+         return false;
+       s.args = {"u", "app", "/dev/zero", "/dev/null"};
+       s.status = 1;
+       s.err = "varc: cannot open C:\\DEV\\ZERO\nvarc: cannot open C:\\DEV\\NULL\n" +
+               std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"a source swapped for a FIFO between intake and write-out does not block the write-out",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("a.prg", "A = 1\n");
+       s.args = {"u", "app", "a.prg"};
+       s.env.push_back("VARC_HOOK=after-intake");
+       s.env.push_back("VARC_HOOK_COMMAND=rm a.prg && mkfifo a.prg");
+       s.test_build = true;
+       s.status = 1;
+       s.err = "varc: cannot open %C\\A.PRG\n" + std::string(NOT_ALTERED);
+       s.changes["a.prg"] = "<fifo>";
+       return true;
+     }},
+    {"a source swapped for a link to the work file is not copied into itself",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       // Written out before a.dat, and more than a stream buffers: a copy of the work
+       // file into itself would chase its own end, up to the file-size limit.
+       ScratchDirectory::write("0.dat", "\x14" + std::string(256 * 1024, 'z'));
+       ScratchDirectory::write("a.dat", "\x14" + std::string(1000, 'a'));
+       s.args = {"u", "app", "0.dat", "a.dat"};
+       s.prepare = [](pid_t) {
+         struct rlimit limit = {64 << 20, 64 << 20};
+         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(96);
+       };
+       s.env.push_back("VARC_PROCESS_NUMBER=7530");
+       s.env.push_back("VARC_HOOK=after-intake");
+       s.env.push_back("VARC_HOOK_COMMAND=rm a.dat && ln -s 'ltmp7530.$$$' a.dat");
+       s.test_build = true;
+       s.status = 1;
+       s.err = "varc: cannot open %C\\A.DAT\n" + std::string(NOT_ALTERED);
+       s.changes["a.dat"] = "<link to ltmp7530.$$$>";
+       return true;
+     }},
+    {"the run's own work file, matched by *.$$$, is never a source",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("notes.$$$", "\x14mine");
+       s.args = {"u", "app", "*.$$$"};
+       s.env.push_back("VARC_PROCESS_NUMBER=7530");
+       s.env.push_back("VARC_JOBS=1");
+       s.test_build = true;
+       s.status = 1;
+       s.err = "varc: cannot open %C\\LTMP7530.$$$\n" + std::string(NOT_ALTERED);
+       s.also = [](const VarcRun& first) {
+         Environment threads = FIXED;
+         threads.push_back("VARC_PROCESS_NUMBER=7530");
+         threads.push_back("VARC_JOBS=8");
+         VarcRun run = run_program(varc_faults_binary(), {"u", "app", "*.$$$"}, threads);
+         EXPECT_EQ(first.err, run.err);
+         EXPECT_EQ(1, run.status);
+       };
+       return true;
+     }},
+    {"user files that merely have work-file names are taken in as any other file",
+     [](Scene& s) {
+       // One of another run's number beside the work file (in capitals, which no
+       // run's work file has), and one of this run's own name in another directory:
+       // neither is this run's work file.
+       ScratchDirectory::write("LTMP1234.$$$", "\x14one");
+       EXPECT_EQ(0, mkdir("sub", 0755));
+       ScratchDirectory::write("sub/ltmp7530.$$$", "\x16two");
+       s.args = {"u", "app", "ltmp1234.$$$", "sub/*.$$$"};
+       s.env.push_back("VARC_PROCESS_NUMBER=7530");
+       s.test_build = true;
+       s.changes["app.ilf"] = sound_library(
+           {{"ltmp1234.$$$", "\x14one", EPOCH, 0x14}, {"ltmp7530.$$$", "\x16two", EPOCH, 0x16}});
+       return true;
+     }},
+    {"a source that is a symbolic link to a regular file is read through the link",
+     [](Scene& s) {
+       EXPECT_EQ(0, mkdir("real", 0755));
+       ScratchDirectory::write("real/new.dat", "\x16new");
+       EXPECT_EQ(0, symlink("real/new.dat", "link.dat"));
+       s.args = {"u", "app", "link.dat"};
+       s.changes["app.ilf"] = sound_library({{"link.dat", "\x16new", EPOCH, 0x16}});
+       return true;
+     }},
+    {"varcdump of a FIFO or a device gives the true reason, at once",
+     [](Scene& s) {
+       EXPECT_EQ(0, mkfifo("pipe.ilf", 0644));
+       s.args = {"pipe.ilf"};
+       s.varcdump = true;
+       s.status = 1;
+       s.err = "varcdump: cannot open pipe.ilf: not a regular file\n";
+       struct stat null;
+       if (stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode)) {
+         EXPECT_EQ(0, symlink("/dev/null", "null.ilf"));
+         s.also = [](const VarcRun&) {
+           VarcRun run = run_varcdump({"-c", "null.ilf"}, FIXED);
+           EXPECT_EQ("varcdump: cannot open null.ilf: not a regular file\n", run.err);
+           EXPECT_EQ(1, run.status);
+         };
+       }
+       return true;
+     }},
 };
 
 std::string expand(std::string text, pid_t pid) {

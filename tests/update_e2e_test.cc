@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -227,10 +228,14 @@ TEST(Update, AllFilesPatternMatchesTheDirectoryEntriesToo) {
   std::string library = sound_library({{"old.prg", "old", 9, 0x14}});
   dir.write("app.ilf", library);
   // In a directory other than the root, *.* matches "." and "..", which cannot be
-  // opened as files, so the run fails.
-  VarcRun run = update({"*.*"});
+  // opened as files, and the run's own work file, which is never a source, so the run
+  // fails.
+  RunningProgram program = start_program(varc_binary(), {"u", "app", "*.*"}, FIXED);
+  std::string work = work_file_name(program.pid);
+  for (char& c : work) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  VarcRun run = finish_program(program);
   EXPECT_EQ("varc: cannot open " + dos_cwd() + "\\.\n" + "varc: cannot open " + dos_cwd() +
-                "\\..\n" + NOT_ALTERED,
+                "\\..\n" + "varc: cannot open " + dos_cwd() + "\\" + work + "\n" + NOT_ALTERED,
             run.err);
   EXPECT_EQ(library, dir.read("app.ilf"));
   EXPECT_TRUE(stray_files().empty());
