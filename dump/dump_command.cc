@@ -312,10 +312,10 @@ int run_varcdump(int argc, char** argv, DumpOutput& output) {
   if (status >= 0) return status;
   if (request.mode == MODE_EXTRACT || request.mode == MODE_SALVAGE) {
     // A file-size limit or a reader that went away must end in a diagnostic, not in a
-    // signal that leaves a file half written; an interrupt of a salvage removes its
-    // work file.
+    // signal that leaves a file half written; an interrupt removes the work file of
+    // the file being written.
     ignore_quiet_signals();
-    if (request.mode == MODE_SALVAGE) set_interrupt_callback(varcdump_interrupted);
+    set_interrupt_callback(varcdump_interrupted);
   }
   // The drives that varc maps, so that a library is found where varc finds it.
   bool drives_valid = true;
