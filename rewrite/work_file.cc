@@ -19,6 +19,7 @@
 // 6. On every other path it is removed.
 #include "rewrite/work_file.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -150,6 +151,7 @@ Stream* create_registered(const std::string& host, int& slot) {
   }
   if (stream != nullptr) {
     memcpy(registered_path[free_slot], host.c_str(), host.size() + 1);
+    std::atomic_signal_fence(std::memory_order_release);  // the path before the flag
     registered[free_slot] = 1;
     slot = free_slot;
   }
@@ -260,13 +262,11 @@ WorkFileEnding rename_to_new(WorkFile& work, const std::string& target, unsigned
   return WORK_FILE_NOT_RENAMED;
 }
 
-// The end of an ending, with the signals still held: a kept work file is the target
-// now, and its directory is flushed; the hold on it ends either way.
-void end_hold(WorkFile& work, WorkFileEnding ending, const std::string& target) {
-  if (ending == WORK_FILE_KEPT) {
-    release_work_file(work);
-    sync_directory_at(target);  // the file is in place; a failed flush cannot undo that
-  }
+// A work file that has taken its name, with the signals still held: it is the target
+// now, no work file to clean up, and its directory is flushed.
+void settle_kept_file(WorkFile& work, const std::string& target) {
+  release_work_file(work);
+  sync_directory_at(target);  // the file is in place; a failed flush cannot undo that
 }
 
 // Gives varc's work file the permission bits the library will have, flushes it to
@@ -419,7 +419,7 @@ WorkFileEnding keep_work_file_replacing(WorkFile& work, const std::string& targe
   test_hook("before-replace");
   hold_interrupts();
   WorkFileEnding ending = rename_over(work, target, false);
-  end_hold(work, ending, target);
+  if (ending == WORK_FILE_KEPT) settle_kept_file(work, target);
   release_interrupts();
   if (ending != WORK_FILE_KEPT) remove_work_file(work);
   return ending;
@@ -429,7 +429,7 @@ WorkFileEnding keep_work_file_as_new(WorkFile& work, const std::string& target, 
   test_hook("before-claim");
   hold_interrupts();
   WorkFileEnding ending = rename_to_new(work, target, mode);
-  end_hold(work, ending, target);
+  if (ending == WORK_FILE_KEPT) settle_kept_file(work, target);
   release_interrupts();
   if (ending != WORK_FILE_KEPT) remove_work_file(work);
   return ending;
