@@ -13,13 +13,22 @@
 #include "dump/library_salvage.h"
 #include "dump/library_text.h"
 #include "dump/member_extract.h"
-#include "dump/salvage_writer.h"
 #include "dump/source_listing.h"
 #include "dump/token_listing.h"
 #include "platform/dos_drives.h"
 #include "platform/signals.h"
+#include "rewrite/work_file.h"
 
 namespace {
+
+// The interrupt callback of a run that writes files: the work file of the file being
+// written goes, so that none is left behind, half written or whole; the run says that
+// it was interrupted and ends with the status 1. Only async-signal-safe calls.
+void varcdump_interrupted(int) {
+  remove_work_files_at_once();
+  write_at_once("varcdump: interrupted\n");
+  end_process_at_once(1);
+}
 
 constexpr const char* USAGE =
     "Usage: varcdump [OPTION]... LIBRARY [MEMBER]...\n"
@@ -303,10 +312,10 @@ int run_varcdump(int argc, char** argv, DumpOutput& output) {
   if (status >= 0) return status;
   if (request.mode == MODE_EXTRACT || request.mode == MODE_SALVAGE) {
     // A file-size limit or a reader that went away must end in a diagnostic, not in a
-    // signal that leaves a file half written; an interrupt of a salvage removes its
-    // work file.
+    // signal that leaves a file half written; an interrupt removes the work file of
+    // the file being written.
     ignore_quiet_signals();
-    if (request.mode == MODE_SALVAGE) set_interrupt_callback(salvage_interrupted);
+    set_interrupt_callback(varcdump_interrupted);
   }
   // The drives that varc maps, so that a library is found where varc finds it.
   bool drives_valid = true;

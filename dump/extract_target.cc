@@ -1,5 +1,6 @@
-// The checks of a member's file name, and the opening and closing of its file through
-// the DOS-path and exact-path services of the platform.
+// The checks of a member's file name, and the life of its file: a work file beside the
+// name, through the DOS-path services to find the name and the work-file module for
+// the rest.
 #include "dump/extract_target.h"
 
 #include <cerrno>
@@ -25,26 +26,49 @@ TargetOpening open_target(const std::string& path, bool force, const Stream* lib
                           ExtractTarget& target) {
   target = ExtractTarget{};
   target.path = path;
-  if (force) {
-    if (library != nullptr && stream_is_file(library, path.c_str())) return TARGET_IS_LIBRARY;
-    target.stream = stream_open_write(path.c_str());
-    return target.stream != nullptr ? TARGET_OPEN : TARGET_FAILED;
-  }
+  target.force = force;
+  if (force && library != nullptr && stream_is_file(library, path.c_str()))
+    return TARGET_IS_LIBRARY;
   if (!resolve_dos_path(path.c_str(), target.host, nullptr, Lookup::FOR_WRITING)) {
     errno = NAMES_NO_FILE;
     return TARGET_FAILED;
   }
-  target.stream = create_exclusive_at(target.host, new_file_mode());
-  if (target.stream == nullptr) return errno == EEXIST ? TARGET_EXISTS : TARGET_FAILED;
-  target.created = true;
+  EntryKind kind = ENTRY_MISSING;
+  unsigned mode = 0;
+  if (entry_kind_at(target.host, &kind, &mode) != 0) return TARGET_FAILED;
+  if (kind != ENTRY_MISSING && !force) return TARGET_EXISTS;
+  if (kind == ENTRY_DIRECTORY) {
+    errno = EISDIR;
+    return TARGET_FAILED;
+  }
+  // Written over in place, a file kept its bits; it keeps them when it is replaced.
+  target.mode = kind == ENTRY_REGULAR ? mode : new_file_mode();
+  if (!create_work_file_beside(target.work, target.host, EXTRACT_WORK_PREFIX)) return TARGET_FAILED;
+  target.stream = target.work.stream;
   return TARGET_OPEN;
 }
 
-bool close_target(ExtractTarget& target, bool keep) {
-  bool closed = stream_close(target.stream) == 0;
-  int error = errno;
+TargetClosing close_target(ExtractTarget& target, bool keep) {
   target.stream = nullptr;
-  if (target.created && (!keep || !closed)) remove_at(target.host);
-  errno = error;
-  return closed;
+  if (!keep) {
+    remove_work_file(target.work);
+    return TARGET_DROPPED;
+  }
+  if (!finish_work_stream(target.work, target.mode)) {
+    remove_work_file(target.work);
+    return TARGET_WRITE_FAILED;
+  }
+  WorkFileEnding ending = target.force
+                              ? keep_work_file_replacing(target.work, target.host)
+                              : keep_work_file_as_new(target.work, target.host, target.mode);
+  switch (ending) {
+    case WORK_FILE_KEPT:
+      return TARGET_KEPT;
+    case WORK_FILE_NAME_TAKEN:
+      return TARGET_TAKEN;
+    case WORK_FILE_DISPLACED:
+      return TARGET_DISPLACED;
+    default:
+      return TARGET_NOT_PLACED;
+  }
 }

@@ -1,11 +1,18 @@
 // Where --extract writes a member: the file of the member's name in the directory
-// given, never outside it, and never over a file that is there unless the user said
-// so. A name that could leave the directory is refused before any file is touched.
+// given, never outside it, never through a symbolic link, and never over a file that
+// is there unless the user said so. A name that could leave the directory is refused
+// before any file is touched. Each file is written whole or not at all: into a work
+// file beside its name (rewrite/work_file), flushed, and only then given its name.
 #pragma once
 
 #include <string>
 
 #include "platform/dos_files.h"
+#include "rewrite/work_file.h"
+
+// The work file's name beside the member's file: "vext", four hexadecimal digits
+// (from the process number down, past names that are taken) and ".$$$".
+constexpr const char* EXTRACT_WORK_PREFIX = "vext";
 
 // Why `name` cannot be the name of a file in the directory: it is empty, "." or
 // "..", or holds a separator ('/' or '\') or a NUL. Empty when it can.
@@ -17,27 +24,42 @@ std::string path_in_directory(const std::string& directory, const std::string& n
 
 // A member's file while it is written.
 struct ExtractTarget {
-  std::string path;  // as the messages show it
-  std::string host;  // the host file written, when it was created here
-  Stream* stream = nullptr;
-  bool created = false;  // made new by this run, and so removed again if it fails
+  std::string path;          // as the messages show it
+  std::string host;          // the host name the file takes once it is whole
+  bool force = false;        // an entry of that name is replaced, never followed
+  unsigned mode = 0;         // the bits it gets: those of the file it replaces, or a new file's
+  WorkFile work;             // where it is written until then
+  Stream* stream = nullptr;  // the work file's stream, while it is written
 };
 
 enum TargetOpening {
   TARGET_OPEN,
-  TARGET_EXISTS,      // a file of that name is there, and no --force
-  TARGET_IS_LIBRARY,  // with --force: the file is the library being read
-  TARGET_FAILED,      // it cannot be created or opened (errno says why)
+  TARGET_EXISTS,      // an entry of that name is there (a link too), and no --force
+  TARGET_IS_LIBRARY,  // with --force: the name reaches the library being read
+  TARGET_FAILED,      // it cannot be made (errno says why)
 };
 
-// Opens the file for `path`. Without `force` it is created exclusively, never through
-// a symbolic link, under the name that varc x would write (a file that differs only
-// in letter case is that file). With `force` it is opened as varc x opens it,
-// emptied if it exists, unless it is the very file `library` reads (null when that
-// cannot be told).
+// Opens the file for `path`: its name is the one that varc x would write (a file that
+// differs only in letter case is that file), and the data go into a work file beside
+// it. Without `force` an entry of that name, even a link that leads nowhere, is a name
+// that is taken. With `force` it is replaced when the file is whole, the entry itself
+// and never what a link names, and a regular file's bits pass to the new file; but
+// never a name that reaches the very file `library` reads (null when that cannot be
+// told), nor a directory.
 TargetOpening open_target(const std::string& path, bool force, const Stream* library,
                           ExtractTarget& target);
 
-// Closes the file. When `keep` is false, or the close fails, a file that this run
-// created is removed again. False when the close failed (errno says why).
-bool close_target(ExtractTarget& target, bool keep);
+enum TargetClosing {
+  TARGET_KEPT,          // the whole file is in place under its name
+  TARGET_DROPPED,       // it was not to be kept, and nothing of it is left
+  TARGET_WRITE_FAILED,  // it could not be finished (errno says why)
+  TARGET_TAKEN,         // without --force: the name was taken meanwhile
+  TARGET_DISPLACED,     // another program changed the files meanwhile
+  TARGET_NOT_PLACED,    // it could not take its name (errno says why)
+};
+
+// Ends the file. When `keep` is true it is given its bits, flushed to stable storage
+// and closed, then takes its name in one step (with --force over what is there,
+// else only where nothing is). On every outcome but TARGET_KEPT the work file is
+// removed and the name holds what it held before.
+TargetClosing close_target(ExtractTarget& target, bool keep);

@@ -55,17 +55,36 @@ Outcome read_failed(Extraction& run) {
   return STOP;
 }
 
-// The member's file after its data was written into it, or failed to be.
+void name_taken(Extraction& run, const std::string& path) {
+  add_error(run.output, path + " exists: not overwritten (--force overwrites it)");
+}
+
+// The member's file after its data was written into it, or failed to be: the whole
+// file takes its name, or nothing of it is left.
 Outcome finish(Extraction& run, ExtractTarget& target, CopyResult result) {
   int error = errno;
-  bool closed = close_target(target, result == COPY_DONE);
+  TargetClosing closed = close_target(target, result == COPY_DONE);
   if (result == COPY_READ_FAILED) return read_failed(run);
-  if (result == COPY_WRITE_FAILED || !closed) {
-    add_error(run.output, "write error on " + target.path + ": " +
-                              reason_text(result == COPY_WRITE_FAILED ? error : errno));
-    return STOP;
+  if (result == COPY_WRITE_FAILED) {
+    closed = TARGET_WRITE_FAILED;
+    errno = error;
   }
-  return WRITTEN;
+  switch (closed) {
+    case TARGET_KEPT:
+      return WRITTEN;
+    case TARGET_TAKEN:
+      name_taken(run, target.path);
+      return NOT_WRITTEN;
+    case TARGET_DISPLACED:
+      add_error(run.output, "cannot create " + target.path + ": another program changed its files");
+      return NOT_WRITTEN;
+    case TARGET_NOT_PLACED:
+      add_error(run.output, "cannot create " + target.path + ": " + reason_text(errno));
+      return NOT_WRITTEN;
+    default:
+      add_error(run.output, "write error on " + target.path + ": " + reason_text(errno));
+      return STOP;
+  }
 }
 
 bool open_file(Extraction& run, const std::string& name, ExtractTarget& target) {
@@ -74,7 +93,7 @@ bool open_file(Extraction& run, const std::string& name, ExtractTarget& target) 
     case TARGET_OPEN:
       return true;
     case TARGET_EXISTS:
-      add_error(run.output, path + " exists: not overwritten (--force overwrites it)");
+      name_taken(run, path);
       return false;
     case TARGET_IS_LIBRARY:
       add_error(run.output, path + " is the library being read: not overwritten");

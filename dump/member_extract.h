@@ -2,8 +2,10 @@
 // as a file of its member name, holding its stored bytes as varc x writes them, or,
 // with --source, a compiled member's source text as --source prints it, so that a
 // library whose sources are lost gives back a tree that varc u compiles to the same
-// token streams. Files that are there are left alone unless --force is given; a name
-// that could leave DIR is refused. A summary line says how many were written.
+// token streams. Each file is written whole or not at all. Files that are there, and
+// links, are left alone unless --force is given, which replaces them (a link itself,
+// never what it names); a name that could leave DIR is refused. A summary line says
+// how many were written.
 #pragma once
 
 #include <string>
@@ -15,7 +17,7 @@ struct ExtractRequest {
   std::string directory;             // DIR, as given
   std::vector<std::string> members;  // the names given; none for every member
   bool as_source = false;            // --source: compiled members as source text
-  bool force = false;                // --force: files that are there are overwritten
+  bool force = false;                // --force: files that are there are replaced
   std::string library;               // the library's path as opened, or "-"
   bool standard_input = false;
 };

@@ -1,13 +1,19 @@
 #include "dump/member_extract.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "compiler/keywords.h"
+#include "platform/faults_control.h"
 #include "tests/compile_text.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
@@ -178,6 +184,71 @@ TEST(MemberExtract, NoDirectoryOrNoLibrary) {
     EXPECT_EQ(c.err, done.output.err.text);
   }
   EXPECT_EQ("<missing>", dir.read("a.frm"));
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (dir != nullptr) closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fault walked over every host call of an extraction, with and without --force:
+// each member's file is either the whole member or what was there before, a member
+// that is not written is told, and no work file is ever left.
+TEST(MemberExtract, EveryFailedCallLeavesEachFileWholeOrAsItWas) {
+  const std::string big = "\x16" + std::string(200000, 'b');
+  const std::string bytes =
+      sound_library({{"big.dat", big, 0, 0x16}, {"small.dat", "\x14s", 0, 0x14}});
+  for (bool force : {false, true}) {
+    ScratchDirectory dir;
+    auto run = [&] {
+      for (const std::string& name : names_in("out")) unlink(("out/" + name).c_str());
+      rmdir("out");
+      EXPECT_EQ(0, mkdir("out", 0755));
+      dir.write("out/small.dat", "old\n");
+      forget_listings();
+      ExtractRequest request = into("out");
+      request.force = force;
+      return extract(bytes, request);
+    };
+    fault_reset();
+    ASSERT_EQ(force ? 0 : 1, run().status);
+    std::vector<long> calls;
+    for (int kind = 0; kind < FAULT_KIND_COUNT; ++kind)
+      calls.push_back(fault_calls(static_cast<FaultKind>(kind)));
+    EXPECT_GT(calls[FAULT_RENAME], 0);
+    EXPECT_GT(calls[FAULT_FLUSH], 0);
+    for (int kind = 0; kind < FAULT_KIND_COUNT; ++kind) {
+      for (long nth = 1; nth <= calls[kind]; ++nth) {
+        fault_reset();
+        fault_arm(static_cast<FaultKind>(kind), nth, kind == FAULT_WRITE ? ENOSPC : EIO);
+        Extracted done = run();
+        fault_reset();
+        std::string what = std::string(fault_kind_name(static_cast<FaultKind>(kind))) + " " +
+                           std::to_string(nth) + (force ? " --force: " : ": ") +
+                           done.output.err.text;
+        std::string big_file = dir.read("out/big.dat");
+        EXPECT_TRUE(big_file == big || big_file == "<missing>") << what;
+        std::string small_file = dir.read("out/small.dat");
+        EXPECT_TRUE(small_file == "old\n" || (force && small_file == "\x14s")) << what;
+        std::vector<std::string> names = names_in("out");
+        for (const std::string& name : names)
+          EXPECT_TRUE(name == "big.dat" || name == "small.dat") << what << " left " << name;
+        bool all_written = big_file == big && (!force || small_file == "\x14s");
+        if (!all_written) {
+          EXPECT_EQ(1, done.status) << what;
+          EXPECT_NE("", done.output.err.text) << what;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The new library of --salvage, written the way varc writes a library, so that a
 // salvage either puts a complete, flushed library under the new name or leaves nothing
-// behind: the library is written into a work file of its own beside the new name,
-// created exclusively, flushed to stable storage and closed; then it is renamed to the
+// behind: the library is written into a work file of its own beside the new name
+// (rewrite/work_file), flushed to stable storage and closed; then it is renamed to the
 // new name in one step that refuses a name that is taken (where the file system
 // cannot, the name is claimed by creating it exclusively and the work file renamed
 // over that claim).
@@ -28,8 +28,3 @@ bool write_salvaged_library(const DumpInput& input, const SalvagePlan& plan,
 // ignoring letter case is the one varc would write). False when the path names no
 // host file.
 bool salvage_host_path(const std::string& path, std::string& host);
-
-// The interrupt callback of a salvage (for set_interrupt_callback): removes the work
-// file while there is one, says that the run was interrupted and ends it with the
-// status 1. Only async-signal-safe calls.
-void salvage_interrupted(int kind);

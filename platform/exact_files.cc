@@ -88,6 +88,20 @@ int exists_at(const std::string& host) {
   return host_lstat(host.c_str(), &status) == 0 ? 1 : 0;
 }
 
+int entry_kind_at(const std::string& host, EntryKind* kind, unsigned* mode) {
+  struct stat status;
+  if (host_lstat(host.c_str(), &status) != 0) {
+    *kind = ENTRY_MISSING;
+    return errno == ENOENT ? 0 : -1;
+  }
+  *kind = S_ISREG(status.st_mode)   ? ENTRY_REGULAR
+          : S_ISDIR(status.st_mode) ? ENTRY_DIRECTORY
+          : S_ISLNK(status.st_mode) ? ENTRY_LINK
+                                    : ENTRY_OTHER;
+  *mode = status.st_mode & 07777;
+  return 0;
+}
+
 int mode_at(const std::string& host, unsigned* mode) {
   struct stat status;
   if (host_stat(host.c_str(), &status) != 0) return -1;

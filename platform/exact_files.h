@@ -42,6 +42,14 @@ int rename_new_at(const std::string& from, const std::string& to);
 // 1 when an entry of exactly that name exists (a dangling link included), else 0.
 int exists_at(const std::string& host);
 
+// What an entry is, by itself: a symbolic link is a link, wherever it leads.
+enum EntryKind { ENTRY_MISSING, ENTRY_REGULAR, ENTRY_DIRECTORY, ENTRY_LINK, ENTRY_OTHER };
+
+// Sets `kind` to what the entry `host` itself is (a link is not followed) and, for a
+// regular file, `mode` to its permission bits. 0, also for a name that holds no entry
+// (ENTRY_MISSING); -1 when the host cannot tell.
+int entry_kind_at(const std::string& host, EntryKind* kind, unsigned* mode);
+
 // Sets `mode` to the permission bits of the file `host` (a link is followed). 0 or -1.
 int mode_at(const std::string& host, unsigned* mode);
 

@@ -116,6 +116,36 @@ TEST(ExactFiles, IdentityOnlyWhileTheNameHoldsTheFile) {
   EXPECT_EQ(0, has_identity_at("same-file", FileIdentity{}));
 }
 
+// An entry is what it is by itself: a link to a file or to nowhere is a link, and
+// only a regular file's bits are told.
+TEST(ExactFiles, EntryKindDoesNotFollowALink) {
+  ScratchDirectory dir;
+  dir.write("file", "");
+  ASSERT_EQ(0, chmod("file", 0640));
+  ASSERT_EQ(0, mkdir("dir", 0755));
+  ASSERT_EQ(0, symlink("file", "link"));
+  ASSERT_EQ(0, symlink("nowhere", "dangling"));
+  ASSERT_EQ(0, mkfifo("fifo", 0644));
+  const struct {
+    const char* name;
+    EntryKind kind;
+  } cases[] = {{"file", ENTRY_REGULAR},  {"dir", ENTRY_DIRECTORY}, {"link", ENTRY_LINK},
+               {"dangling", ENTRY_LINK}, {"fifo", ENTRY_OTHER},    {"missing", ENTRY_MISSING}};
+  for (const auto& c : cases) {
+    EntryKind kind = ENTRY_OTHER;
+    unsigned mode = 0;
+    EXPECT_EQ(0, entry_kind_at(c.name, &kind, &mode)) << c.name;
+    EXPECT_EQ(c.kind, kind) << c.name;
+    if (c.kind == ENTRY_REGULAR) {
+      EXPECT_EQ(0640u, mode);
+    }
+  }
+  EntryKind kind;
+  unsigned mode;
+  EXPECT_EQ(-1, entry_kind_at("file/below", &kind, &mode));
+  EXPECT_EQ(ENOTDIR, errno);
+}
+
 TEST(ExactFiles, FinalTargetFollowsEveryLink) {
   ScratchDirectory dir;
   ASSERT_EQ(0, mkdir("libs", 0755));

@@ -1,25 +1,25 @@
-// How a library is never lost, from the work file's name to the end of the
-// replacement. Read from top to bottom, this is the whole story:
+// How a file is never lost nor left half written, from a work file's name to its
+// ending. Read from top to bottom, this is the whole story:
 //
-// 1. The work file has a name of its own, ltmpNNNN.$$$ in the working directory,
-//    from the process number. Process ids go past 65535, so another live run may
-//    come to the same name: a name that a live run holds locked is left alone.
+// 1. A work file has a name of its own: varc's is ltmpNNNN.$$$ in the working
+//    directory, from the process number; varcdump's lie beside the file they become.
+//    Process ids go past 65535, so another live run may come to the same name: a
+//    name that a live run holds locked is left alone.
 // 2. It is created exclusively, never through a symbolic link, for its owner only,
-//    and locked until the replacement is done; the interrupt clean-up knows its host
-//    path from this moment on, so no signal leaves it behind.
-// 3. The new library is written into it front to back (by the archive's writer).
-// 4. It gets the library's permission bits and is flushed to stable storage before
-//    anything else happens; a failure there is a write error, and the run fails.
-// 5. Only when the run counted no diagnostic does it take the library's place, with
-//    the signals held off: the name must still hold the very file this run wrote,
-//    and the host's rename replaces the library in one step, so that the library's
-//    name holds the old library or the complete new one at every moment. Across file
-//    systems a flushed copy beside the library is renamed over it instead. The
-//    directory entry is flushed afterwards.
-// 6. On every other path the work file is removed, and the run says the library was
-//    not altered.
+//    and locked until its ending; the interrupt clean-up knows its host path from
+//    this moment on (the registry below), so no signal leaves it behind.
+// 3. The file is written into it front to back (by the caller).
+// 4. It gets its permission bits and is flushed to stable storage before anything
+//    else happens; a failure there is a write error.
+// 5. It ends in one of two ways, with the signals held off, and only while the name
+//    still holds the very file this run wrote: it replaces its target in one step
+//    (varc's library, across file systems through a flushed copy beside it), or it
+//    takes a new name in one step that refuses a name that is taken (where the file
+//    system cannot, by a claim of the name). The directory entry is flushed after.
+// 6. On every other path it is removed.
 #include "rewrite/work_file.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -39,18 +39,21 @@ constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t COPY_BUFFER_SIZE = 1024;
 constexpr long COUNTER_VALUES = 0x10000;
 
-// The owner-only bits of the work file and of a unique copy while they are written.
+// The owner-only bits of a work file and of a unique copy while they are written.
 constexpr unsigned WORK_FILE_MODE = 0600;
 constexpr unsigned UNIQUE_FILE_MODE = 0600;
 
 // temp_name's result.
 char work_name[14];
 
-// The host path of the run's work file, for the interrupt clean-up: the one piece of
-// a run that a signal handler must reach, so it cannot travel with the run's value.
-// Set once the file is created, cleared once the replacement or removal is done.
-char interrupt_work_path[PATH_MAX];
-volatile sig_atomic_t interrupt_work_armed = 0;
+// The registry of the work files that exist, for the interrupt clean-up: the one piece
+// of a run that a signal handler must reach, so it cannot travel with the run's value.
+// A slot's path is written only while its flag is 0 and the signals are held, and the
+// handler reads only the paths of slots whose flag is 1. A run has one work file at a
+// time; the slots to spare cost nothing.
+constexpr int REGISTRY_SLOTS = 4;
+char registered_path[REGISTRY_SLOTS][PATH_MAX];
+volatile sig_atomic_t registered[REGISTRY_SLOTS] = {};
 
 // The counter in four lower-case hexadecimal digits, padded with '0'.
 void four_hex_digits(uint16_t value, char out[5]) {
@@ -128,52 +131,59 @@ bool write_copy(Stream* in, const std::string& src, Stream* out) {
   return ok && stream_sync(out) == 0;
 }
 
-// The interrupt clean-up takes the work file from here on; `host` fits the path.
-void arm_interrupt_cleanup(const std::string& host) {
-  memcpy(interrupt_work_path, host.c_str(), host.size() + 1);
-  interrupt_work_armed = 1;
-}
-
-// The run's hold on its work file ends: the lock is given up, and the interrupt
-// clean-up no longer removes anything.
-void release_work_file(WorkFile& work) {
-  interrupt_work_armed = 0;
-  work.identity = FileIdentity{};
-  release_lock(work.lock);
-  work.lock = -1;
-}
-
-// Creates the file under the work name exclusively and arms the interrupt clean-up
-// for it, with the signals held between the two: a signal never finds the clean-up
-// armed for a name whose file another run made. Null, with errno set, when the file
-// cannot be made.
-Stream* create_armed(const std::string& host) {
-  if (host.size() >= sizeof interrupt_work_path) {
+// Creates the file `host` exclusively, for its owner only, and registers it for the
+// interrupt clean-up, with the signals held between the two: a signal never finds a
+// registration for a name whose file another run made. Null, with errno set, when the
+// file cannot be made (ENAMETOOLONG for a path the registry cannot hold).
+Stream* create_registered(const std::string& host, int& slot) {
+  if (host.size() >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return nullptr;
   }
   hold_interrupts();
-  Stream* stream = create_exclusive_at(host, WORK_FILE_MODE);
-  int error = errno;
-  if (stream != nullptr) arm_interrupt_cleanup(host);
+  int free_slot = 0;
+  while (free_slot < REGISTRY_SLOTS && registered[free_slot]) ++free_slot;
+  Stream* stream = nullptr;
+  int error = EMFILE;
+  if (free_slot < REGISTRY_SLOTS) {
+    stream = create_exclusive_at(host, WORK_FILE_MODE);
+    error = errno;
+  }
+  if (stream != nullptr) {
+    memcpy(registered_path[free_slot], host.c_str(), host.size() + 1);
+    std::atomic_signal_fence(std::memory_order_release);  // the path before the flag
+    registered[free_slot] = 1;
+    slot = free_slot;
+  }
   release_interrupts();
   errno = error;
   return stream;
 }
 
-// Creates and locks the file under the work name, which is free. False, with errno
-// set, when that fails or another run locked it first.
-bool create_locked(WorkFile& work) {
-  work.stream = create_armed(work.host);
+// The run's hold on its work file ends: the interrupt clean-up no longer removes it,
+// and the lock is given up.
+void release_work_file(WorkFile& work) {
+  if (work.slot >= 0) registered[work.slot] = 0;
+  work.slot = -1;
+  work.identity = FileIdentity{};
+  release_lock(work.lock);
+  work.lock = -1;
+}
+
+// Creates, registers and locks the work file `host`, which is free. False, with errno
+// set, when that fails or another run locked it first (EBUSY).
+bool create_locked(WorkFile& work, const std::string& host) {
+  work.host = host;
+  work.stream = create_registered(host, work.slot);
   if (work.stream == nullptr) return false;
-  stream_write_behind(work.stream);  // flushed before it takes the library's place
+  stream_write_behind(work.stream);  // flushed before it takes its name
   work.lock = stream_try_lock(work.stream);
   // A host that cannot lock at all leaves the run unlocked; only another run's lock
   // makes the file not this run's.
   if (work.lock < 0 && errno == EWOULDBLOCK) {
     stream_close(work.stream);
     work.stream = nullptr;
-    interrupt_work_armed = 0;
+    release_work_file(work);
     errno = EBUSY;
     return false;
   }
@@ -192,7 +202,74 @@ bool create_locked(WorkFile& work) {
   return true;
 }
 
-// Gives the work file the permission bits the library will have, flushes it to
+// The name part of varcdump's work files: four characters of the prefix, the number
+// in four hexadecimal digits, ".$$$".
+std::string work_name_beside(const char* prefix, uint16_t number) {
+  char digits[5];
+  four_hex_digits(number, digits);
+  return std::string(prefix).substr(0, 4) + digits + ".$$$";
+}
+
+// Renames the work file over `target` in one step, while its name still holds this
+// run's file; `through_copy`: as replace_file does, through a flushed copy beside the
+// target when the rename fails (which then flushes the directory itself). The signals
+// are held by the caller.
+WorkFileEnding rename_over(WorkFile& work, const std::string& target, bool through_copy) {
+  if (!has_identity_at(work.host, work.identity)) return WORK_FILE_DISPLACED;
+  bool replaced = through_copy ? replace_file(work.unique_names, work.host, target) == 0
+                               : rename_at(work.host, target) == 0;
+  return replaced ? WORK_FILE_KEPT : WORK_FILE_NOT_RENAMED;
+}
+
+// Renames the work file over the claim on the target's name, both still this run's
+// files.
+WorkFileEnding rename_over_claim(const WorkFile& work, const std::string& target,
+                                 const FileIdentity& claimed) {
+  if (!has_identity_at(target, claimed) || !has_identity_at(work.host, work.identity))
+    return WORK_FILE_DISPLACED;
+  return rename_at(work.host, target) == 0 ? WORK_FILE_KEPT : WORK_FILE_NOT_RENAMED;
+}
+
+// Claims the target's name by creating it exclusively and renames the work file over
+// the claim: for a file system that cannot rename only onto a free name. A claim whose
+// identity cannot be known is removed at once, while it is certainly this run's. The
+// signals are held by the caller, so that the claim never stays without the file
+// unless the run is killed outright between the two steps.
+WorkFileEnding claim_and_rename(const WorkFile& work, const std::string& target, unsigned mode) {
+  Stream* claim = create_exclusive_at(target, mode);
+  if (claim == nullptr) return errno == EEXIST ? WORK_FILE_NAME_TAKEN : WORK_FILE_NOT_CLAIMED;
+  FileIdentity claimed = stream_identity(claim);
+  int error = errno;
+  stream_close(claim);
+  WorkFileEnding ending =
+      claimed.known ? rename_over_claim(work, target, claimed) : WORK_FILE_NOT_CLAIMED;
+  if (ending == WORK_FILE_KEPT) return ending;
+  if (ending != WORK_FILE_NOT_CLAIMED) error = errno;
+  if (!claimed.known || has_identity_at(target, claimed)) remove_at(target);
+  errno = error;
+  return ending;
+}
+
+// Renames the work file to `target` in one step that refuses a name that is taken;
+// where the file system has no such step, by a claim. The signals are held by the
+// caller.
+WorkFileEnding rename_to_new(WorkFile& work, const std::string& target, unsigned mode) {
+  if (!has_identity_at(work.host, work.identity)) return WORK_FILE_DISPLACED;
+  if (rename_new_at(work.host, target) == 0) return WORK_FILE_KEPT;
+  if (errno == EEXIST) return WORK_FILE_NAME_TAKEN;
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+    return claim_and_rename(work, target, mode);
+  return WORK_FILE_NOT_RENAMED;
+}
+
+// A work file that has taken its name, with the signals still held: it is the target
+// now, no work file to clean up, and its directory is flushed.
+void settle_kept_file(WorkFile& work, const std::string& target) {
+  release_work_file(work);
+  sync_directory_at(target);  // the file is in place; a failed flush cannot undo that
+}
+
+// Gives varc's work file the permission bits the library will have, flushes it to
 // stable storage and closes it. False when any of it failed. The bits of a library
 // that exists but cannot be asked for them are not guessed: a private library must
 // not come back readable by all.
@@ -203,14 +280,10 @@ bool close_work_stream(WorkFile& work, const std::string& library_host) {
     ok = errno == ENOENT;
     mode = new_file_mode();
   }
-  ok = stream_set_mode(work.stream, mode) == 0 && ok;
-  ok = stream_sync(work.stream) == 0 && ok;
-  ok = stream_close(work.stream) == 0 && ok;
-  work.stream = nullptr;
-  return ok;
+  return finish_work_stream(work, mode) && ok;
 }
 
-// Lets the work file take the library's place. Interrupts wait until it is done, so
+// Lets varc's work file take the library's place. Interrupts wait until it is done, so
 // that the library is always either the old one or the complete new one. A work path
 // that no longer names the file this run wrote is not renamed, nor removed: the file
 // there is not this run's.
@@ -218,23 +291,15 @@ void replace_library(WorkFile& work, const char* library_path, const std::string
                      Diagnostics& diagnostics) {
   test_hook("before-replace");
   hold_interrupts();
-  bool own = has_identity_at(work.host, work.identity) != 0;
-  bool replaced = own && replace_file(work.unique_names, work.host, library_host) == 0;
-  if (!replaced) {
+  WorkFileEnding ending = rename_over(work, library_host, true);
+  if (ending != WORK_FILE_KEPT) {
     report(diagnostics, MSG_CANNOT_REPLACE, library_path);
-    if (own) remove_at(work.host);
+    if (ending != WORK_FILE_DISPLACED) remove_at(work.host);
     report(diagnostics, MSG_NOT_ALTERED, nullptr);
   }
   release_work_file(work);
   release_interrupts();
-  if (replaced) test_hook("after-replace");
-}
-
-// The failed run's end: its work file goes, the library stays as it was.
-void abandon_work_file(WorkFile& work, Diagnostics& diagnostics) {
-  if (has_identity_at(work.host, work.identity)) remove_at(work.host);
-  release_work_file(work);
-  report(diagnostics, MSG_NOT_ALTERED, nullptr);
+  if (ending == WORK_FILE_KEPT) test_hook("after-replace");
 }
 
 }  // namespace
@@ -304,27 +369,103 @@ int replace_file(UniqueNames& names, const std::string& src, const std::string& 
 
 bool create_work_file(WorkFile& work, Diagnostics& diagnostics) {
   copy_max(work.path, temp_name(WORK_FILE_BASE), NAME_BUFFER_SIZE - 1);
-  work.host = work.path;  // in the working directory, under exactly this name
   release_work_file(work);
-  if (remove_unless_locked_at(work.host) != 0 || !create_locked(work)) {
+  // In the working directory, under exactly this name.
+  if (remove_unless_locked_at(work.path) != 0 || !create_locked(work, work.path)) {
     report(diagnostics, MSG_CANNOT_OPEN, work.path);
     return false;
   }
   return true;
 }
 
+bool create_work_file_beside(WorkFile& work, const std::string& target, const char* prefix) {
+  std::string directory = directory_part(target);
+  uint16_t number = process_number();
+  // Every number once at most: a directory that holds all of them must not hang the run.
+  for (long tries = 0; tries < COUNTER_VALUES; ++tries, --number) {
+    std::string candidate = directory + work_name_beside(prefix, number);
+    if (candidate.size() >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    if (candidate == target || exists_at(candidate)) continue;
+    if (create_locked(work, candidate)) return true;
+    // Another run made or took that name since the existence test: try the next number.
+    if (errno != EEXIST && errno != EBUSY) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool finish_work_stream(WorkFile& work, unsigned mode) {
+  // Each step is taken whatever became of the one before; errno tells of the first
+  // that failed.
+  bool ok = stream_set_mode(work.stream, mode) == 0;
+  int error = errno;
+  if (stream_sync(work.stream) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (stream_close(work.stream) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  work.stream = nullptr;
+  errno = error;
+  return ok;
+}
+
+WorkFileEnding keep_work_file_replacing(WorkFile& work, const std::string& target) {
+  test_hook("before-replace");
+  hold_interrupts();
+  WorkFileEnding ending = rename_over(work, target, false);
+  if (ending == WORK_FILE_KEPT) settle_kept_file(work, target);
+  release_interrupts();
+  if (ending != WORK_FILE_KEPT) remove_work_file(work);
+  return ending;
+}
+
+WorkFileEnding keep_work_file_as_new(WorkFile& work, const std::string& target, unsigned mode) {
+  test_hook("before-claim");
+  hold_interrupts();
+  WorkFileEnding ending = rename_to_new(work, target, mode);
+  if (ending == WORK_FILE_KEPT) settle_kept_file(work, target);
+  release_interrupts();
+  if (ending != WORK_FILE_KEPT) remove_work_file(work);
+  return ending;
+}
+
+void remove_work_file(WorkFile& work) {
+  int error = errno;
+  hold_interrupts();
+  if (work.stream != nullptr) stream_close(work.stream);
+  work.stream = nullptr;
+  if (has_identity_at(work.host, work.identity)) remove_at(work.host);
+  release_work_file(work);
+  release_interrupts();
+  errno = error;
+}
+
 void finish_work_file(WorkFile& work, const char* library_path, const std::string& library_host,
                       Diagnostics& diagnostics) {
   if (!close_work_stream(work, library_host)) report(diagnostics, MSG_WRITE_ERROR, work.path);
-  if (diagnostics.error_count == 0)
+  if (diagnostics.error_count == 0) {
     replace_library(work, library_path, library_host, diagnostics);
-  else
-    abandon_work_file(work, diagnostics);
+  } else {
+    // The failed run's end: its work file goes, the library stays as it was.
+    remove_work_file(work);
+    report(diagnostics, MSG_NOT_ALTERED, nullptr);
+  }
+}
+
+void remove_work_files_at_once() {
+  for (int slot = 0; slot < REGISTRY_SLOTS; ++slot)
+    if (registered[slot]) remove_host_file_at_once(registered_path[slot]);
 }
 
 void interrupt_cleanup(int) {
   set_interrupt_callback(nullptr);
-  if (interrupt_work_armed) remove_host_file_at_once(interrupt_work_path);
+  remove_work_files_at_once();
   write_at_once(MSG_INTERRUPT);
   end_process_at_once(1);
 }

@@ -1,14 +1,20 @@
-// The work file of a rewrite and the replacement of a library by it: the one place
-// that answers "how is a library never lost?".
+// Work files: the one place that answers "how is a file never lost, nor left half
+// written?", for varc's libraries and for the files that varcdump makes.
 //
-// `d` and `u` never change a library in place. Each writes the complete new library
-// into a work file of its own, and only when the run counted no diagnostic does the
-// work file take the library's place, in one step; the rest of the tree only writes
-// into the work file's stream. The steps, in work_file.cc from top to bottom: the
-// name, the exclusive creation and its lock, the finish (permission bits, flush to
-// stable storage, close), the replacement with the signals held (identity check,
-// rename or flushed copy, directory flush), the removal on every failure path, and
-// the interrupt clean-up that removes the work file of an interrupted run.
+// A file that must appear whole or not at all is written into a work file of its own:
+// created exclusively, never through a symbolic link, for its owner only, locked, and
+// known to the interrupt clean-up from that moment on. Once written it is given its
+// permission bits, flushed to stable storage and closed, and then it ends in one of two
+// ways that the caller picks: it replaces a file in one step (a library, or a file that
+// varcdump --extract --force writes over), or it takes a name that is free, in one
+// step that refuses a name that is taken (a salvaged library, an extracted file). On
+// every other path it is removed. The interrupt clean-up removes every work file that
+// exists at that moment, and nothing else.
+//
+// varc's `d` and `u` write the complete new library into the run's work file,
+// ltmpNNNN.$$$ in the working directory, and only when the run counted no diagnostic
+// does it take the library's place; across file systems a flushed copy beside the
+// library is renamed over it instead.
 #pragma once
 
 #include <cstdint>
@@ -63,31 +69,78 @@ int copy_over(UniqueNames& names, const std::string& src, const std::string& dst
 // `src` and `dst` are as they were.
 int replace_file(UniqueNames& names, const std::string& src, const std::string& dst);
 
-// The work file of one run, from its creation to the end of the replacement.
+// A work file, from its creation to its ending.
 struct WorkFile {
-  char path[NAME_BUFFER_SIZE] = {};  // its DOS name, temp_name(WORK_FILE_BASE), for messages
-  std::string host;                  // its host name in the working directory, exactly
-  Stream* stream = nullptr;          // open for writing while the new library is written
-  FileIdentity identity;             // the file this run created under that name
-  int lock = -1;                     // held from the creation to the end of the replacement
-  UniqueNames unique_names;          // the counter of the copy across file systems
+  char path[NAME_BUFFER_SIZE] =
+      {};                    // varc's: its DOS name, temp_name(WORK_FILE_BASE), for messages
+  std::string host;          // its host name, exactly
+  Stream* stream = nullptr;  // open for writing until finish_work_stream
+  FileIdentity identity;     // the file this run created under that name
+  int lock = -1;             // held from the creation to the ending
+  int slot = -1;             // its place among the files the interrupt clean-up removes
+  UniqueNames unique_names;  // the counter of the copy across file systems
 };
 
-// Creates the work file: an entry of its name that no live run holds (a killed run's
-// work file, a planted link) is removed first, then the file is created exclusively,
-// never through a symbolic link, readable and writable by its owner only, and locked.
-// The interrupt clean-up removes it from now on. A name that another live run holds
-// is that run's work file and is left alone. False, after "cannot open" with the work
-// path, when there is no work file.
+// Creates varc's work file, temp_name(WORK_FILE_BASE) in the working directory: an
+// entry of its name that no live run holds (a killed run's work file, a planted link)
+// is removed first, then the file is created exclusively, never through a symbolic
+// link, readable and writable by its owner only, and locked. The interrupt clean-up
+// removes it from now on. A name that another live run holds is that run's work file
+// and is left alone. False, after "cannot open" with the work path, when there is no
+// work file.
 bool create_work_file(WorkFile& work, Diagnostics& diagnostics);
 
-// Ends the rewrite once the new library has been written into work.stream: the work
+// Creates a work file beside the host file `target`, in the same directory, under the
+// first free name of `prefix` (four characters), four hexadecimal digits counted down
+// from the process number and ".$$$": exclusively, never through a symbolic link, for
+// its owner only, and locked. Names that are taken, and `target` itself, are passed
+// over and left alone. The interrupt clean-up removes it from now on. False, errno
+// set, when none can be made.
+bool create_work_file_beside(WorkFile& work, const std::string& target, const char* prefix);
+
+// Gives the work file the permission bits `mode`, flushes it to stable storage and
+// closes it. False when any of it failed (errno says why the first step failed); the
+// stream is closed either way, and the work file is still there to be removed.
+bool finish_work_stream(WorkFile& work, unsigned mode);
+
+// How an ending of a work file went. On every outcome but WORK_FILE_KEPT the work
+// file has been removed, unless its name holds another file by then.
+enum WorkFileEnding {
+  WORK_FILE_KEPT,         // it is in place under the target's name
+  WORK_FILE_DISPLACED,    // its name, or the claim of the target's, holds another program's file
+  WORK_FILE_NAME_TAKEN,   // the target's name is taken, and was left alone
+  WORK_FILE_NOT_CLAIMED,  // the target's name could not be claimed (errno says why)
+  WORK_FILE_NOT_RENAMED,  // the rename failed (errno says why)
+};
+
+// The ending that replaces: a finished work file made by create_work_file_beside is
+// renamed over `target` in one step, with the signals held, so that the name holds
+// the old entry or the complete new file at every moment. An entry that is there,
+// a symbolic link too, is itself replaced, never followed. The directory is flushed
+// afterwards. Gives KEPT, DISPLACED or NOT_RENAMED. (Beside its target the rename
+// cannot cross file systems; one that fails is not retried through a copy, which
+// would need another file in that directory.)
+WorkFileEnding keep_work_file_replacing(WorkFile& work, const std::string& target);
+
+// The ending that creates a new name only: a finished work file is renamed to
+// `target` in one step that refuses a name that is taken, with the signals held.
+// Where the file system has no such step, the name is claimed by creating it
+// exclusively with the bits `mode`, and the work file is renamed over the claim. No
+// entry that is there is ever replaced. The directory is flushed afterwards.
+WorkFileEnding keep_work_file_as_new(WorkFile& work, const std::string& target, unsigned mode);
+
+// The ending of a work file that is not wanted: its stream is closed if still open,
+// and it is removed if its name still holds the file this run made.
+void remove_work_file(WorkFile& work);
+
+// Ends varc's rewrite once the new library has been written into work.stream: the work
 // file gets the permission bits that the library has (a new library those of a new
 // file), is flushed to stable storage and closed ("write error on" the work path when
 // any of it fails). Then, when no diagnostic was counted in the run, the work file
 // replaces the library in one step, with the signals held ("cannot replace" and
 // "fatal errors - library not altered" when that fails, the library then as it was);
-// otherwise it is removed and the run says the library was not altered. Afterwards no
+// across file systems through a flushed copy beside the library (replace_file).
+// Otherwise it is removed and the run says the library was not altered. Afterwards no
 // work file of this run is left and the interrupt clean-up has nothing more to remove.
 // `library_host` is the host file that is replaced: the very file the run loaded (a
 // symbolic link's final target), or where a new library is made; `library_path` is
@@ -95,7 +148,11 @@ bool create_work_file(WorkFile& work, Diagnostics& diagnostics);
 void finish_work_file(WorkFile& work, const char* library_path, const std::string& library_host,
                       Diagnostics& diagnostics);
 
-// The tool's interrupt callback: switches the signals off, removes the work file of
-// this run if there is one, writes "INTERRUPT!" and ends the process with status 1.
-// Never returns. Only async-signal-safe calls.
+// For an interrupt callback: removes every work file that exists at this moment, and
+// nothing else. Only async-signal-safe calls.
+void remove_work_files_at_once();
+
+// varc's interrupt callback: switches the signals off, removes the work files of this
+// run, writes "INTERRUPT!" and ends the process with status 1. Never returns. Only
+// async-signal-safe calls.
 void interrupt_cleanup(int kind);

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <sys/file.h>
 #include "platform/dos_files.h"
 #include "platform/faults_control.h"
+#include "platform/host_calls.h"
 #include "platform/host_clock.h"
 #include "tests/rewrite_support.h"
 #include "tests/scratch_directory.h"
@@ -371,6 +373,290 @@ TEST(WorkFile, FailedOrDisplacedWorkFileNeverReplacesTheLibrary) {
               err);
     EXPECT_EQ(displaced ? "not the run's" : "<missing>", dir.read(work_name()));
   }
+}
+
+// The entries of the working directory, sorted, each with what it holds.
+std::map<std::string, std::string> entries_here() {
+  std::map<std::string, std::string> entries;
+  DIR* d = opendir(".");
+  while (const dirent* entry = readdir(d)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat status;
+    lstat(name.c_str(), &status);
+    char target[256] = {};
+    if (S_ISLNK(status.st_mode) && readlink(name.c_str(), target, sizeof target - 1) >= 0)
+      entries[name] = std::string("<link to ") + target + ">";
+    else
+      entries[name] = S_ISDIR(status.st_mode) ? "<directory>" : ScratchDirectory::read(name);
+  }
+  closedir(d);
+  return entries;
+}
+
+// The name that create_work_file_beside tries first for the prefix "test".
+std::string first_beside(const std::string& directory = "") {
+  return directory + "test" + hex4(process_number()) + ".$$$";
+}
+
+// A work file beside `target` holding `bytes`, finished with the bits `mode`.
+void written_beside(WorkFile& work, const std::string& target, const std::string& bytes,
+                    unsigned mode = 0640) {
+  ASSERT_TRUE(create_work_file_beside(work, target, "test")) << strerror(errno);
+  stream_write(work.stream, bytes.data(), bytes.size());
+  ASSERT_TRUE(finish_work_stream(work, mode)) << strerror(errno);
+}
+
+TEST(WorkFileBeside, TheFirstFreeNameFromTheProcessNumberDown) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, mkdir("out", 0755));
+  dir.write(first_beside("out/"), "someone's");
+  std::string next = "out/test" + hex4((process_number() + 0xFFFF) & 0xFFFF) + ".$$$";
+  std::string after = "out/test" + hex4((process_number() + 0xFFFE) & 0xFFFF) + ".$$$";
+  // The target itself is passed over too, though nothing is there yet.
+  WorkFile work;
+  ASSERT_TRUE(create_work_file_beside(work, next, "testing"));
+  EXPECT_EQ(after, work.host);
+  struct stat status;
+  ASSERT_EQ(0, lstat(after.c_str(), &status));
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(0600u, status.st_mode & 0777) << "its owner's only while it is written";
+  EXPECT_FALSE(lock_free(after)) << "held while it is written";
+  EXPECT_EQ("someone's", dir.read(first_beside("out/")));
+  remove_work_file(work);
+  EXPECT_EQ("<missing>", dir.read(after));
+  EXPECT_EQ("<missing>", dir.read(next));
+
+  WorkFile nowhere;
+  EXPECT_FALSE(create_work_file_beside(nowhere, "nosuch/file", "test"));
+  EXPECT_EQ(ENOENT, errno);
+}
+
+// A planted link under the first name is passed over, and what it names stays missing.
+TEST(WorkFileBeside, NeverThroughALink) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, symlink("elsewhere", first_beside().c_str()));
+  WorkFile work;
+  ASSERT_TRUE(create_work_file_beside(work, "new.dat", "test"));
+  EXPECT_NE(first_beside(), work.host);
+  EXPECT_EQ("<missing>", dir.read("elsewhere"));
+  remove_work_file(work);
+}
+
+// How each ending leaves the directory: the entries before, the ending, what it must
+// give and the entries after. The work file always holds "new", with the bits 0640.
+struct EndingCase {
+  const char* what;
+  std::map<std::string, std::string> before;  // a value "<link to X>" makes a link
+  bool replacing;
+  const char* target;
+  WorkFileEnding ending;
+  std::map<std::string, std::string> after;
+};
+
+void make_entries(const std::map<std::string, std::string>& entries) {
+  for (const auto& entry : entries) {
+    const std::string& value = entry.second;
+    if (value.rfind("<link to ", 0) == 0)
+      ASSERT_EQ(0, symlink(value.substr(9, value.size() - 10).c_str(), entry.first.c_str()));
+    else if (value == "<directory>")
+      ASSERT_EQ(0, mkdir(entry.first.c_str(), 0755));
+    else
+      ScratchDirectory::write(entry.first, value);
+  }
+}
+
+TEST(WorkFileEndings, EachEndingLeavesTheTargetOrWhatWasThere) {
+  const EndingCase cases[] = {
+      {"a new name", {}, false, "new.dat", WORK_FILE_KEPT, {{"new.dat", "new"}}},
+      {"a new name that is taken",
+       {{"new.dat", "old"}},
+       false,
+       "new.dat",
+       WORK_FILE_NAME_TAKEN,
+       {{"new.dat", "old"}}},
+      {"a new name that a dangling link takes",
+       {{"new.dat", "<link to gone>"}},
+       false,
+       "new.dat",
+       WORK_FILE_NAME_TAKEN,
+       {{"new.dat", "<link to gone>"}}},
+      {"a new name that a directory takes",
+       {{"new.dat", "<directory>"}},
+       false,
+       "new.dat",
+       WORK_FILE_NAME_TAKEN,
+       {{"new.dat", "<directory>"}}},
+      {"replacing a file",
+       {{"new.dat", "old"}},
+       true,
+       "new.dat",
+       WORK_FILE_KEPT,
+       {{"new.dat", "new"}}},
+      {"replacing where nothing is", {}, true, "new.dat", WORK_FILE_KEPT, {{"new.dat", "new"}}},
+      {"replacing a link replaces the link, not what it names",
+       {{"victim", "precious"}, {"new.dat", "<link to victim>"}},
+       true,
+       "new.dat",
+       WORK_FILE_KEPT,
+       {{"victim", "precious"}, {"new.dat", "new"}}},
+      {"replacing a dangling link makes no file where it leads",
+       {{"new.dat", "<link to gone>"}},
+       true,
+       "new.dat",
+       WORK_FILE_KEPT,
+       {{"new.dat", "new"}}},
+      {"replacing a directory is refused",
+       {{"new.dat", "<directory>"}},
+       true,
+       "new.dat",
+       WORK_FILE_NOT_RENAMED,
+       {{"new.dat", "<directory>"}}},
+  };
+  for (const EndingCase& c : cases) {
+    ScratchDirectory dir;
+    make_entries(c.before);
+    WorkFile work;
+    written_beside(work, c.target, "new");
+    WorkFileEnding ending = c.replacing ? keep_work_file_replacing(work, c.target)
+                                        : keep_work_file_as_new(work, c.target, 0640);
+    EXPECT_EQ(c.ending, ending) << c.what;
+    EXPECT_EQ(c.after, entries_here()) << c.what;
+    if (ending == WORK_FILE_KEPT) {
+      EXPECT_EQ(0640u, mode_of(c.target)) << c.what;
+      EXPECT_TRUE(lock_free(c.target)) << c.what << ": the lock ends with the ending";
+    }
+    EXPECT_EQ(-1, work.slot) << c.what;
+  }
+}
+
+// A work file whose name was given to another file meanwhile is neither renamed nor
+// removed by either ending: that file is not the run's.
+TEST(WorkFileEndings, ADisplacedWorkFileIsLeftToItsOwner) {
+  for (bool replacing : {false, true}) {
+    ScratchDirectory dir;
+    dir.write("new.dat", "old");
+    WorkFile work;
+    written_beside(work, "new.dat", "new");
+    dir.write("elsewhere", "not the run's");
+    ASSERT_EQ(0, rename("elsewhere", work.host.c_str()));
+    WorkFileEnding ending = replacing ? keep_work_file_replacing(work, "new.dat")
+                                      : keep_work_file_as_new(work, "new.dat", 0644);
+    EXPECT_EQ(WORK_FILE_DISPLACED, ending) << replacing;
+    EXPECT_EQ("old", dir.read("new.dat")) << replacing;
+    EXPECT_EQ("not the run's", dir.read(first_beside())) << replacing;
+  }
+}
+
+// A rename that fails leaves the target as it was and the work file removed, errno
+// telling why; so does a failed flush before it.
+TEST(WorkFileEndings, AFailedRenameOrFlushLeavesTheTargetAsItWas) {
+  for (bool replacing : {false, true}) {
+    ScratchDirectory dir;
+    if (replacing) dir.write("new.dat", "old");
+    WorkFile work;
+    written_beside(work, "new.dat", "new");
+    fault_reset();
+    fault_arm(FAULT_RENAME, 1, EIO);
+    WorkFileEnding ending = replacing ? keep_work_file_replacing(work, "new.dat")
+                                      : keep_work_file_as_new(work, "new.dat", 0644);
+    int error = errno;
+    fault_reset();
+    EXPECT_EQ(WORK_FILE_NOT_RENAMED, ending) << replacing;
+    EXPECT_EQ(EIO, error) << replacing;
+    std::map<std::string, std::string> after;
+    if (replacing) after["new.dat"] = "old";
+    EXPECT_EQ(after, entries_here()) << replacing;
+  }
+  ScratchDirectory dir;
+  WorkFile work;
+  ASSERT_TRUE(create_work_file_beside(work, "new.dat", "test"));
+  stream_write(work.stream, "new", 3);
+  fault_reset();
+  fault_arm(FAULT_FLUSH, 1, EIO);
+  EXPECT_FALSE(finish_work_stream(work, 0644));
+  EXPECT_EQ(EIO, errno);
+  fault_reset();
+  EXPECT_EQ(nullptr, work.stream) << "closed all the same";
+  remove_work_file(work);
+  EXPECT_TRUE(entries_here().empty());
+}
+
+int cannot_rename_so(const char*, const char*) {
+  errno = EINVAL;
+  return -1;
+}
+
+// A file system that cannot rename only onto a free name: the name is claimed with
+// the file's bits and the work file renamed over the claim; a taken name stays.
+TEST(WorkFileEndings, AsNewByAClaimWhereTheFileSystemCannotRefuse) {
+  ScratchDirectory dir;
+  static FileSystem claiming = host_file_system();
+  claiming.rename_no_replace = cannot_rename_so;
+  use_file_system(&claiming);
+  WorkFile work;
+  written_beside(work, "new.dat", "new");
+  EXPECT_EQ(WORK_FILE_KEPT, keep_work_file_as_new(work, "new.dat", 0604));
+  WorkFile again;
+  written_beside(again, "new.dat", "newer");
+  EXPECT_EQ(WORK_FILE_NAME_TAKEN, keep_work_file_as_new(again, "new.dat", 0604));
+  use_file_system(nullptr);
+  EXPECT_EQ((std::map<std::string, std::string>{{"new.dat", "new"}}), entries_here());
+  EXPECT_EQ(0640u, mode_of("new.dat")) << "the work file's bits, not the claim's";
+}
+
+// What the interrupt clean-up removes at each stage of a work file's life: the work
+// file from its creation to its ending, whichever it is, and never the file it has
+// become nor a file that is not the run's.
+TEST(WorkFileRegistry, TheCleanUpRemovesWorkFilesAndNothingElse) {
+  ScratchDirectory dir;
+  dir.write("kept.dat", "old");
+  WorkFile varc_work;
+  Diagnostics diagnostics;
+  ASSERT_TRUE(create_work_file(varc_work, diagnostics));
+  WorkFile created, finished;
+  ASSERT_TRUE(create_work_file_beside(created, "a.dat", "test"));
+  written_beside(finished, "b.dat", "b");
+  WorkFile replaced, made_new;
+  written_beside(replaced, "kept.dat", "kept");
+  ASSERT_EQ(WORK_FILE_KEPT, keep_work_file_replacing(replaced, "kept.dat"));
+  written_beside(made_new, "c.dat", "c");
+  ASSERT_EQ(WORK_FILE_KEPT, keep_work_file_as_new(made_new, "c.dat", 0644));
+  WorkFile removed;
+  written_beside(removed, "d.dat", "d");
+  std::string removed_name = removed.host;
+  remove_work_file(removed);
+  dir.write(removed_name, "another run's, under a name this run let go");
+  EXPECT_EQ(6u, entries_here().size());  // three work files, and three that are not
+
+  remove_work_files_at_once();
+  EXPECT_EQ((std::map<std::string, std::string>{
+                {"kept.dat", "kept"},
+                {"c.dat", "c"},
+                {removed_name, "another run's, under a name this run let go"}}),
+            entries_here());
+  // The run's own view of them ends as usual; there is nothing left to remove.
+  stream_close(varc_work.stream);
+  varc_work.stream = nullptr;
+  for (WorkFile* work : {&varc_work, &created, &finished}) remove_work_file(*work);
+  EXPECT_EQ(3u, entries_here().size());
+}
+
+// A work file that could not be made is not the run's, and the clean-up leaves the
+// file of that name alone.
+TEST(WorkFileRegistry, ANameThatAnotherRunHoldsIsNotTheRuns) {
+  ScratchDirectory dir;
+  dir.write(work_name(), "another run's work");
+  int other_run = open(work_name().c_str(), O_RDONLY);
+  ASSERT_EQ(0, flock(other_run, LOCK_EX));
+  WorkFile work;
+  Diagnostics diagnostics;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(create_work_file(work, diagnostics));
+  testing::internal::GetCapturedStderr();
+  remove_work_files_at_once();
+  close(other_run);
+  EXPECT_EQ("another run's work", dir.read(work_name()));
 }
 
 }  // namespace

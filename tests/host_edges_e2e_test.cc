@@ -125,6 +125,24 @@ std::string directory_of_dos_length(size_t dos_length) {
   return name;
 }
 
+// A new empty directory outside the scratch tree, for what a run must not reach;
+// empty when none can be made.
+std::string outside_directory() {
+  char pattern[] = "/tmp/varc-outside-XXXXXX";
+  return mkdtemp(pattern) != nullptr ? pattern : "";
+}
+
+// The names in a directory, one line each, as ls gives them.
+std::string entries_of(const std::string& directory) {
+  std::string names;
+  FILE* listing = popen(("ls -A '" + directory + "'").c_str(), "r");
+  if (listing == nullptr) return "<unlisted>";
+  char line[4096];
+  while (fgets(line, sizeof line, listing) != nullptr) names += line;
+  pclose(listing);
+  return names;
+}
+
 void stdout_to(const char* path) {
   int fd = open(path, O_WRONLY);
   if (fd < 0 || dup2(fd, 1) < 0) _exit(97);
@@ -489,6 +507,51 @@ const Situation SITUATIONS[] = {
            EXPECT_EQ(1, run.status);
          };
        }
+       return true;
+     }},
+    {"varcdump --extract --force replaces a link in DIR itself, never the file it names",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("victim.dat", "precious");
+       EXPECT_EQ(0, mkdir("out", 0755));
+       EXPECT_EQ(0, symlink("../victim.dat", "out/keep.dat"));
+       s.varcdump = true;
+       s.args = {"--extract", "out", "--force", "app", "keep.dat"};
+       s.changes["out/keep.dat"] = "\x14kept";
+       return true;
+     }},
+    {"nor makes a file where a dangling link in DIR leads, outside the scratch tree",
+     [](Scene& s) {
+       std::string outside = outside_directory();
+       if (outside.empty()) return false;
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       EXPECT_EQ(0, mkdir("out", 0755));
+       EXPECT_EQ(0, symlink((outside + "/made.dat").c_str(), "out/keep.dat"));
+       s.varcdump = true;
+       s.args = {"--extract", "out", "--force", "app", "keep.dat"};
+       s.changes["out/keep.dat"] = "\x14kept";
+       s.also = [outside](const VarcRun&) {
+         EXPECT_EQ("", entries_of(outside)) << "a file was made outside the scratch tree";
+       };
+       s.undo = [outside] {
+         unlink((outside + "/made.dat").c_str());
+         rmdir(outside.c_str());
+       };
+       return true;
+     }},
+    {"without --force a link in DIR is a name that is taken, whether it leads anywhere or not",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("victim.dat", "precious");
+       EXPECT_EQ(0, mkdir("out", 0755));
+       EXPECT_EQ(0, symlink("../victim.dat", "out/keep.dat"));
+       EXPECT_EQ(0, symlink("../made.prg", "out/drop.prg"));
+       s.varcdump = true;
+       s.args = {"--extract", "out", "app"};
+       s.status = 1;
+       s.err =
+           "varcdump: out/drop.prg exists: not overwritten (--force overwrites it)\n"
+           "varcdump: out/keep.dat exists: not overwritten (--force overwrites it)\n";
        return true;
      }},
 };

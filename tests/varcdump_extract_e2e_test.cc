@@ -1,11 +1,13 @@
 // varcdump --extract end to end: the members of the bundled library as varc x writes
 // them, the same library as a tree of sources that varc u compiles back to the same
 // token streams, files that are there, and the library itself among the files.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +34,20 @@ std::vector<std::pair<std::string, std::string>> members_of(const std::string& b
                          compiled ? plain_stream(library.data[i]) : library.data[i]);
   }
   return members;
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return {"<no directory>"};
+  for (dirent* item; (item = readdir(dir)) != nullptr;) {
+    std::string name = item->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void copy_demo(ScratchDirectory& dir) {
@@ -137,6 +153,35 @@ TEST(VarcdumpExtract, NamesThatWouldLeaveTheDirectory) {
       "varcdump: refusing the member name \"..\": the name of a directory\n",
       run.err);
   EXPECT_EQ("\x14x", dir.read("out/a.frm"));
+}
+
+// A run ended by a signal while a member's file is being written leaves no file of
+// it, cut off or whole, and no work file; a run after it, without --force, then
+// writes the file. The member is larger than the streams' buffer, so that a file
+// written in place would have reached the disk in part. The signal comes while the
+// run waits for the hook's command, which goes on sleeping (away from the run's
+// output) so that it surely comes then.
+TEST(VarcdumpExtract, AnInterruptedRunLeavesNoFileOfTheMember) {
+  ScratchDirectory dir;
+  const std::string big = "\x16" + std::string(300000, 'b');
+  dir.write("big.ilf", sound_library({{"big.dat", big, 9, 0x16}, {"small.dat", "\x14s", 9, 0x14}}));
+  ASSERT_EQ(0, mkdir("out", 0755));
+  for (const char* signal : {"TERM", "HUP"}) {
+    VarcRun run = run_varcdump_faults(
+        {"-x", "out", "big"},
+        {"VARC_HOOK=before-claim", std::string("VARC_HOOK_COMMAND=ls out; kill -") + signal +
+                                       " $PPID; exec sleep 5 >/dev/null 2>&1"});
+    EXPECT_EQ(1, run.status) << signal;
+    EXPECT_NE(std::string::npos, run.out.find(".$$$")) << signal << ": no work file: " << run.out;
+    EXPECT_EQ("varcdump: interrupted\n", run.err) << signal;
+    EXPECT_EQ(std::vector<std::string>{}, names_in("out")) << signal;
+  }
+  VarcRun rerun = run_varcdump({"-x", "out", "big"});
+  EXPECT_EQ(0, rerun.status) << rerun.err;
+  EXPECT_EQ("2 members written to out\n", rerun.out);
+  EXPECT_TRUE(big == dir.read("out/big.dat"));
+  EXPECT_EQ("\x14s", dir.read("out/small.dat"));
+  EXPECT_EQ((std::vector<std::string>{"big.dat", "small.dat"}), names_in("out"));
 }
 
 }  // namespace
