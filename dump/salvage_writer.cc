@@ -125,7 +125,7 @@ void remove_work_file(WorkFile& work) {
   hold_interrupts();
   if (work.stream != nullptr) stream_close(work.stream);
   work.stream = nullptr;
-  if (has_identity_at(work.host, work.identity)) remove_at(work.host);
+  remove_own_at(work.host, work.identity);
   interrupt_work_armed = 0;
   release_interrupts();
   errno = error;
@@ -164,8 +164,12 @@ bool claim_and_rename(const WorkFile& work, const std::string& path, const std::
   if (!claimed.known) problem = "cannot create " + path + ": " + reason_text(errno);
   stream_close(claim);
   bool placed = claimed.known && rename_over_claim(work, path, host, claimed, problem);
-  if (!placed && (!claimed.known || has_identity_at(host, claimed))) remove_at(host);
-  return placed;
+  if (placed) return true;
+  if (claimed.known)
+    remove_own_at(host, claimed);
+  else
+    remove_at(host);
+  return false;
 }
 
 // Renames the work file to the new name in one step that refuses a name that is

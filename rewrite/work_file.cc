@@ -213,7 +213,8 @@ bool close_work_stream(WorkFile& work, const std::string& library_host) {
 // Lets the work file take the library's place. Interrupts wait until it is done, so
 // that the library is always either the old one or the complete new one. A work path
 // that no longer names the file this run wrote is not renamed, nor removed: the file
-// there is not this run's.
+// there is not this run's. One that the host cannot tell is not renamed either, but
+// removed as the run's own.
 void replace_library(WorkFile& work, const char* library_path, const std::string& library_host,
                      Diagnostics& diagnostics) {
   test_hook("before-replace");
@@ -222,7 +223,7 @@ void replace_library(WorkFile& work, const char* library_path, const std::string
   bool replaced = own && replace_file(work.unique_names, work.host, library_host) == 0;
   if (!replaced) {
     report(diagnostics, MSG_CANNOT_REPLACE, library_path);
-    if (own) remove_at(work.host);
+    remove_own_at(work.host, work.identity);
     report(diagnostics, MSG_NOT_ALTERED, nullptr);
   }
   release_work_file(work);
@@ -232,7 +233,7 @@ void replace_library(WorkFile& work, const char* library_path, const std::string
 
 // The failed run's end: its work file goes, the library stays as it was.
 void abandon_work_file(WorkFile& work, Diagnostics& diagnostics) {
-  if (has_identity_at(work.host, work.identity)) remove_at(work.host);
+  remove_own_at(work.host, work.identity);
   release_work_file(work);
   report(diagnostics, MSG_NOT_ALTERED, nullptr);
 }
