@@ -17,8 +17,11 @@
 
 int main(int argc, char** argv) {
   // Without its standard output, the first file the run opens, the work file, would
-  // take its number, and the listing would be written into the new library.
-  if (!open_standard_descriptors()) return 1;
+  // take its number, and the listing would be written into the new library. A run
+  // started so has nowhere to write its banner and listing to: that is a write error,
+  // reported at the end like any other one on the standard output.
+  bool output_was_closed = false;
+  if (!open_standard_descriptors(&output_was_closed)) return 1;
   set_interrupt_callback(interrupt_cleanup);
   // The listing only tells of the run. A reader of it that has gone (a closed pipe)
   // must not end a run half-way, its work file left behind, nor after the library was
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
   // A listing that did not reach its reader is a failed run, though a replacement
   // that has happened stays.
   flush_output();
-  if (output_error() != 0) report(run.diagnostics, MSG_WRITE_ERROR, "standard output");
+  if (output_error() != 0 || output_was_closed)
+    report(run.diagnostics, MSG_WRITE_ERROR, "standard output");
   exit(run.diagnostics.error_count == 0 ? 0 : 1);
 }

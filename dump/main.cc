@@ -2,7 +2,6 @@
 // Only here is it decided what becomes of a failed write or of memory that ran out:
 // a diagnostic and the status 1, never an abort.
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -29,8 +28,8 @@ int main(int argc, char** argv) {
   // A run started without a standard output (`>&-`) has nowhere to write to: that is
   // a write error. The descriptor is filled all the same, so that no file varcdump
   // opens (the copy of a pipe, which it also writes) takes its number.
-  bool has_output = fcntl(1, F_GETFD) >= 0;
-  if (!open_standard_descriptors()) {
+  bool output_was_closed = false;
+  if (!open_standard_descriptors(&output_was_closed)) {
     last_diagnostic("cannot open /dev/null", errno);
     return 1;
   }
@@ -39,7 +38,7 @@ int main(int argc, char** argv) {
   int status;
   try {
     output = standard_output();
-    if (!has_output) output.out.error = EBADF;
+    if (output_was_closed) output.out.error = EBADF;
     status = run_varcdump(argc, argv, output);
   } catch (const std::bad_alloc&) {
     // The run stops where it was; what it printed so far still goes out.

@@ -133,9 +133,10 @@ TEST(SalvageWriter, AFailedSalvageLeavesNothing) {
   EXPECT_EQ("cannot create nosuch/new.ilf: No such file or directory", done.problem);
 }
 
-// A fault walked over every host call of a salvage: each run either puts the whole
-// new library in place or says why not and leaves no file behind.
-void walk_every_failed_call(ScratchDirectory& dir) {
+// A fault walked over every host call of a salvage, failing that call alone or that
+// call and every later one of its kind: each run either puts the whole new library in
+// place or says why not and leaves no file behind.
+void walk_every_failed_call(ScratchDirectory& dir, FaultSpan span) {
   const std::string expected = salvaged_messy_library();
   fault_reset();
   ASSERT_TRUE(salvage(messy_library(), "new.ilf").written);
@@ -151,11 +152,11 @@ void walk_every_failed_call(ScratchDirectory& dir) {
       ASSERT_EQ(0, unlink("new.ilf"));
       forget_listings();
       fault_reset();
-      fault_arm(static_cast<FaultKind>(kind), nth, kind == FAULT_WRITE ? ENOSPC : EIO);
+      fault_arm(static_cast<FaultKind>(kind), nth, kind == FAULT_WRITE ? ENOSPC : EIO, span);
       Salvage done = salvage(messy_library(), "new.ilf");
       fault_reset();
       std::string what = std::string(fault_kind_name(static_cast<FaultKind>(kind))) + " " +
-                         std::to_string(nth) + ": " + done.problem;
+                         std::to_string(nth) + " " + fault_span_name(span) + ": " + done.problem;
       if (done.written) {
         EXPECT_TRUE(expected == dir.read("new.ilf")) << what;
         EXPECT_EQ(std::vector<std::string>{"new.ilf"}, names_here()) << what;
@@ -171,8 +172,10 @@ void walk_every_failed_call(ScratchDirectory& dir) {
 }
 
 TEST(SalvageWriter, EveryFailedCallLeavesTheWholeLibraryOrNothing) {
-  ScratchDirectory dir;
-  walk_every_failed_call(dir);
+  for (FaultSpan span : {FAULT_ONCE, FAULT_FROM_THEN_ON}) {
+    ScratchDirectory dir;
+    walk_every_failed_call(dir, span);
+  }
 }
 
 // The host's file system, but one that cannot rename only onto a free name, as some
@@ -201,9 +204,11 @@ TEST(SalvageWriter, WhereNoRenameRefusesATakenNameAClaimIsMade) {
   EXPECT_TRUE(salvaged_messy_library() == dir.read("new.ilf"));
   EXPECT_EQ(std::vector<std::string>{"new.ilf"}, names_here());
 
-  ASSERT_EQ(0, unlink("new.ilf"));
-  forget_listings();
-  walk_every_failed_call(dir);
+  for (FaultSpan span : {FAULT_ONCE, FAULT_FROM_THEN_ON}) {
+    ASSERT_EQ(0, unlink("new.ilf"));
+    forget_listings();
+    walk_every_failed_call(dir, span);
+  }
 }
 
 }  // namespace

@@ -366,9 +366,11 @@ int stream_is_file(const Stream* stream, const char* dos_path) {
              : 0;
 }
 
-bool open_standard_descriptors() {
+bool open_standard_descriptors(bool* output_was_closed) {
+  *output_was_closed = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == 1) *output_was_closed = true;
     // The lowest free number is taken, which is this one.
     int opened = open("/dev/null", O_RDWR);
     if (opened != fd) return false;

@@ -157,5 +157,6 @@ int stream_is_file(const Stream* stream, const char* dos_path);
 // Opens /dev/null on each of the standard descriptors 0, 1 and 2 that the run was
 // started without (`>&-`), so that no file the tool opens gets that number and then
 // receives the listing or the diagnostics. Called once, before anything is printed.
-// False when one cannot be opened.
-bool open_standard_descriptors();
+// Sets `output_was_closed` when descriptor 1 was one of them: the run's output then
+// reaches nobody, which is a write error on it. False when one cannot be opened.
+bool open_standard_descriptors(bool* output_was_closed);

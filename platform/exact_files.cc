@@ -19,6 +19,16 @@ namespace {
 // The most symbolic links followed from one name, as the host's own limit.
 constexpr int MAX_LINKS = 40;
 
+// 1 when `host` itself names the file of `identity`, 0 when it names another file or
+// none, -1 when the host cannot tell, twice over.
+int identity_at(const std::string& host, const FileIdentity& identity) {
+  if (!identity.known) return 0;
+  struct stat named;
+  if (host_lstat(host.c_str(), &named) != 0 && host_lstat(host.c_str(), &named) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+  return named.st_dev == identity.device && named.st_ino == identity.inode ? 1 : 0;
+}
+
 }  // namespace
 
 Stream* open_read_at(const std::string& host) {
@@ -125,10 +135,12 @@ int sync_directory_at(const std::string& host) {
 }
 
 int has_identity_at(const std::string& host, const FileIdentity& identity) {
-  if (!identity.known) return 0;
-  struct stat named;
-  if (host_lstat(host.c_str(), &named) != 0 && host_lstat(host.c_str(), &named) != 0) return 0;
-  return named.st_dev == identity.device && named.st_ino == identity.inode ? 1 : 0;
+  return identity_at(host, identity) == 1 ? 1 : 0;
+}
+
+int remove_own_at(const std::string& host, const FileIdentity& identity) {
+  if (!identity.known || identity_at(host, identity) == 0) return -1;
+  return remove_at(host);
 }
 
 int names_at(const std::string& dir, std::vector<std::string>& names) {

@@ -61,6 +61,14 @@ int sync_directory_at(const std::string& host);
 // file when it is theirs, and a passing failure must not leave it behind).
 int has_identity_at(const std::string& host, const FileIdentity& identity);
 
+// Removes the entry `host`, a file of `identity` that the caller made exclusively (a
+// work file, a claim of a name), on a failure path: unless it is known to be another
+// file (or none), or the identity was never known. A name whose entry the host cannot
+// tell at all is removed too: only the caller made a file there, and a host that
+// stays unable to tell would otherwise leave it for good. 0 when it was removed, else
+// -1.
+int remove_own_at(const std::string& host, const FileIdentity& identity);
+
 // The names in the host directory `dir`, without "." and "..". 0 or -1.
 int names_at(const std::string& dir, std::vector<std::string>& names);
 

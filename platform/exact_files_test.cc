@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/faults_control.h"
 #include "tests/rewrite_support.h"
 #include "tests/scratch_directory.h"
 
@@ -144,6 +145,46 @@ TEST(ExactFiles, EntryKindDoesNotFollowALink) {
   unsigned mode;
   EXPECT_EQ(-1, entry_kind_at("file/below", &kind, &mode));
   EXPECT_EQ(ENOTDIR, errno);
+}
+
+// A failure path's removal of a file the run made: the file goes while the name holds
+// it, and also while the host cannot tell what the name holds, however long that lasts;
+// a file known to be another one stays.
+TEST(ExactFiles, OwnFileRemovedUnlessKnownToBeAnother) {
+  struct {
+    const char* what;
+    bool replaced;     // another file took the name after the identity was taken
+    bool known;        // the identity was taken at all
+    FaultSpan status;  // how long the status calls fail, from the first one on
+    bool fails;        // whether they fail at all
+    bool removed;
+  } const cases[] = {
+      {"the name holds the file", false, true, FAULT_ONCE, false, true},
+      {"another file took the name", true, true, FAULT_ONCE, false, false},
+      {"the identity was never known", false, false, FAULT_ONCE, false, false},
+      {"the host cannot tell once", false, true, FAULT_ONCE, true, true},
+      {"the host cannot tell from then on", false, true, FAULT_FROM_THEN_ON, true, true},
+      {"another file, status failing once", true, true, FAULT_ONCE, true, false},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    dir.write("ltmp1.$$$", "the run's");
+    Stream* s = open_read_at("ltmp1.$$$");
+    ASSERT_NE(nullptr, s) << c.what;
+    FileIdentity identity = c.known ? stream_identity(s) : FileIdentity{};
+    stream_close(s);
+    if (c.replaced) {
+      dir.write("other", "someone's");
+      ASSERT_EQ(0, rename("other", "ltmp1.$$$")) << c.what;
+    }
+    fault_reset();
+    if (c.fails) fault_arm(FAULT_STATUS, 1, EIO, c.status);
+    int result = remove_own_at("ltmp1.$$$", identity);
+    fault_reset();
+    EXPECT_EQ(c.removed ? 0 : -1, result) << c.what;
+    std::string left = c.replaced ? "someone's" : "the run's";
+    EXPECT_EQ(c.removed ? "<missing>" : left, dir.read("ltmp1.$$$")) << c.what;
+  }
 }
 
 TEST(ExactFiles, FinalTargetFollowsEveryLink) {

@@ -1,10 +1,12 @@
-// The test build's fault seam: fails the N-th host call of a chosen kind, and runs a
-// shell command at a named moment of the run. Never linked into the release binary.
+// The test build's fault seam: fails the N-th host call of a chosen kind (or that call
+// and every later one of the kind), and runs a shell command at a named moment of the
+// run. Never linked into the release binary.
 //
 // The intake's workers make host calls of their own, so the counts are atomic: the
 // N-th call of a kind is then whichever thread makes it, and the walk checks only
 // that every failure leaves the library old or new.
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@ struct FaultState {
   FaultKind armed_kind = FAULT_KIND_COUNT;
   long armed_call = 0;
   int armed_error = 0;
+  FaultSpan armed_span = FAULT_ONCE;
   bool environment_read = false;
 };
 
@@ -49,20 +52,14 @@ void write_call_log() {
   fclose(out);
 }
 
-// Parses VARC_FAULT ("write:3:ENOSPC") once, at the first call.
+// Arms the fault that VARC_FAULT sets, if any, once, at the first call.
 void read_environment() {
   state.environment_read = true;
   if (getenv("VARC_FAULT_LOG") != nullptr) atexit(write_call_log);
-  const char* setting = getenv("VARC_FAULT");
-  if (setting == nullptr) return;
-  char kind[16] = {}, error[16] = {};
-  long nth = 0;
-  if (sscanf(setting, "%15[a-z]:%ld:%15[A-Z]", kind, &nth, error) != 3) return;
-  for (int k = 0; k < FAULT_KIND_COUNT; ++k) {
-    if (strcmp(kind, KIND_NAMES[k]) != 0) continue;
-    for (const ErrorName& e : ERROR_NAMES)
-      if (strcmp(error, e.name) == 0) fault_arm(static_cast<FaultKind>(k), nth, e.value);
-  }
+  const char* text = getenv("VARC_FAULT");
+  FaultSetting setting;
+  if (text != nullptr && read_fault_setting(text, setting))
+    fault_arm(setting.kind, setting.nth, setting.error, setting.span);
 }
 
 }  // namespace
@@ -70,8 +67,8 @@ void read_environment() {
 int fault_before(FaultKind kind) {
   if (!state.environment_read) read_environment();
   long call = ++state.calls[kind];  // atomic: workers count too
-  if (kind == state.armed_kind && call == state.armed_call) return state.armed_error;
-  return 0;
+  if (kind != state.armed_kind || call < state.armed_call) return 0;
+  return call == state.armed_call || state.armed_span == FAULT_FROM_THEN_ON ? state.armed_error : 0;
 }
 
 void test_hook(const char* moment) {
@@ -82,10 +79,11 @@ void test_hook(const char* moment) {
   if (system(command) != 0) fprintf(stderr, "varc-faults: hook command failed\n");
 }
 
-void fault_arm(FaultKind kind, long nth, int error) {
+void fault_arm(FaultKind kind, long nth, int error, FaultSpan span) {
   state.armed_kind = kind;
   state.armed_call = state.calls[kind] + nth;
   state.armed_error = error;
+  state.armed_span = span;
 }
 
 void fault_reset() {
@@ -93,6 +91,7 @@ void fault_reset() {
   state.armed_kind = FAULT_KIND_COUNT;
   state.armed_call = 0;
   state.armed_error = 0;
+  state.armed_span = FAULT_ONCE;
 }
 
 long test_process_number() {
@@ -106,3 +105,28 @@ long test_process_number() {
 long fault_calls(FaultKind kind) { return state.calls[kind]; }
 
 const char* fault_kind_name(FaultKind kind) { return KIND_NAMES[kind]; }
+
+bool read_fault_setting(const char* text, FaultSetting& setting) {
+  char kind[16] = {}, error[16] = {};
+  int number = 0, span = 0, end = 0;
+  if (sscanf(text, "%15[a-z]:%n", kind, &number) != 1 || number == 0) return false;
+  // The call's number is digits alone: a sign would blur it with the span's "+".
+  if (!isdigit(static_cast<unsigned char>(text[number]))) return false;
+  setting.nth = strtol(text + number, nullptr, 10);
+  span = number + static_cast<int>(strspn(text + number, "0123456789"));
+  bool lasting = text[span] == '+';
+  const char* rest = text + span + (lasting ? 1 : 0);
+  if (sscanf(rest, ":%15[A-Z]%n", error, &end) != 1 || rest[end] != '\0') return false;
+  setting.span = lasting ? FAULT_FROM_THEN_ON : FAULT_ONCE;
+  setting.kind = FAULT_KIND_COUNT;
+  for (int k = 0; k < FAULT_KIND_COUNT; ++k)
+    if (strcmp(kind, KIND_NAMES[k]) == 0) setting.kind = static_cast<FaultKind>(k);
+  setting.error = 0;
+  for (const ErrorName& e : ERROR_NAMES)
+    if (strcmp(error, e.name) == 0) setting.error = e.value;
+  return setting.nth >= 1 && setting.kind != FAULT_KIND_COUNT && setting.error != 0;
+}
+
+const char* fault_span_name(FaultSpan span) {
+  return span == FAULT_FROM_THEN_ON ? "from then on" : "once";
+}

@@ -6,6 +6,7 @@
 //                              flush, close, rename, remove, seek, status, mode, lock,
 //                              list, cwd) with ERROR (ENOSPC, EIO, EXDEV, EACCES, EPERM,
 //                              ENOLCK, EMFILE, ENOENT, EINVAL)
+//   VARC_FAULT=kind:N+:ERROR   fail the N-th call of kind and every later one
 //   VARC_FAULT_LOG=path        at exit, write "kind count" lines of the calls made
 //   VARC_HOOK=moment           at that moment of the run ...
 //   VARC_HOOK_COMMAND=command  ... run this shell command
@@ -19,8 +20,28 @@
 
 #include "platform/faults.h"
 
-// Makes the `nth` call (counted from 1, from now) of `kind` fail with `error`.
-void fault_arm(FaultKind kind, long nth, int error);
+// How long an armed fault lasts: the one call alone, or that call and every later
+// call of its kind, as a disk that stays full or a directory that stays unreadable.
+enum FaultSpan { FAULT_ONCE, FAULT_FROM_THEN_ON };
+
+// Makes the `nth` call (counted from 1, from now) of `kind` fail with `error`, and
+// with FAULT_FROM_THEN_ON every call of `kind` after it too.
+void fault_arm(FaultKind kind, long nth, int error, FaultSpan span = FAULT_ONCE);
+
+// The name of a span as a test's message spells it ("once", "from then on").
+const char* fault_span_name(FaultSpan span);
+
+// A fault as VARC_FAULT spells it.
+struct FaultSetting {
+  FaultKind kind = FAULT_KIND_COUNT;
+  long nth = 0;
+  int error = 0;
+  FaultSpan span = FAULT_ONCE;
+};
+
+// Reads a VARC_FAULT setting ("write:3:ENOSPC", "write:3+:ENOSPC"). False when it
+// is not of that form or names a kind or an error that the seam does not know.
+bool read_fault_setting(const char* text, FaultSetting& setting);
 
 // Forgets every armed fault and sets every call count to 0.
 void fault_reset();

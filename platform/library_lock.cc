@@ -20,16 +20,23 @@ std::string directory_of(const std::string& host) {
   return slash == 0 ? "/" : host.substr(0, slash);
 }
 
-// True when `fd`, just locked, is still the file that `host` names.
-bool still_named(int fd, const std::string& host) {
+// What the name of a library holds once its lock is taken: what was locked, another
+// file or none (the lock is then taken again), or what cannot be told, since the host
+// cannot say (taking the lock again would ask it again, without end).
+enum class Held { SAME, CHANGED, UNKNOWN };
+
+// Whether `fd`, just locked, is still the file that `host` names.
+Held still_named(int fd, const std::string& host) {
   struct stat held, named;
-  return host_fstat(fd, &held) == 0 && host_stat(host.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  if (host_fstat(fd, &held) != 0) return Held::UNKNOWN;
+  if (host_stat(host.c_str(), &named) != 0) return errno == ENOENT ? Held::CHANGED : Held::UNKNOWN;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? Held::SAME : Held::CHANGED;
 }
 
-bool still_missing(const std::string& host) {
+Held still_missing(const std::string& host) {
   struct stat named;
-  return host_stat(host.c_str(), &named) != 0 && errno == ENOENT;
+  if (host_stat(host.c_str(), &named) == 0) return Held::CHANGED;
+  return errno == ENOENT ? Held::SAME : Held::UNKNOWN;
 }
 
 }  // namespace
@@ -57,11 +64,14 @@ bool LibraryLock::acquire(const char* dos_path) {
       host_close(fd);
       return false;
     }
-    if (is_file ? still_named(fd, host) : still_missing(host)) {
+    Held held = is_file ? still_named(fd, host) : still_missing(host);
+    if (held == Held::SAME) {
       fd_ = fd;
       return true;
     }
-    host_close(fd);  // replaced or created meanwhile: lock what the name holds now
+    host_close(fd);
+    if (held == Held::UNKNOWN) return false;
+    // Replaced or created meanwhile: lock what the name holds now.
   }
 }
 

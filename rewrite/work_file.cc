@@ -245,7 +245,10 @@ WorkFileEnding claim_and_rename(const WorkFile& work, const std::string& target,
       claimed.known ? rename_over_claim(work, target, claimed) : WORK_FILE_NOT_CLAIMED;
   if (ending == WORK_FILE_KEPT) return ending;
   if (ending != WORK_FILE_NOT_CLAIMED) error = errno;
-  if (!claimed.known || has_identity_at(target, claimed)) remove_at(target);
+  if (claimed.known)
+    remove_own_at(target, claimed);
+  else
+    remove_at(target);
   errno = error;
   return ending;
 }
@@ -286,7 +289,8 @@ bool close_work_stream(WorkFile& work, const std::string& library_host) {
 // Lets varc's work file take the library's place. Interrupts wait until it is done, so
 // that the library is always either the old one or the complete new one. A work path
 // that no longer names the file this run wrote is not renamed, nor removed: the file
-// there is not this run's.
+// there is not this run's. One that the host cannot tell is not renamed either, but
+// removed as the run's own.
 void replace_library(WorkFile& work, const char* library_path, const std::string& library_host,
                      Diagnostics& diagnostics) {
   test_hook("before-replace");
@@ -294,7 +298,7 @@ void replace_library(WorkFile& work, const char* library_path, const std::string
   WorkFileEnding ending = rename_over(work, library_host, true);
   if (ending != WORK_FILE_KEPT) {
     report(diagnostics, MSG_CANNOT_REPLACE, library_path);
-    if (ending != WORK_FILE_DISPLACED) remove_at(work.host);
+    remove_own_at(work.host, work.identity);
     report(diagnostics, MSG_NOT_ALTERED, nullptr);
   }
   release_work_file(work);
@@ -440,7 +444,7 @@ void remove_work_file(WorkFile& work) {
   hold_interrupts();
   if (work.stream != nullptr) stream_close(work.stream);
   work.stream = nullptr;
-  if (has_identity_at(work.host, work.identity)) remove_at(work.host);
+  remove_own_at(work.host, work.identity);
   release_work_file(work);
   release_interrupts();
   errno = error;

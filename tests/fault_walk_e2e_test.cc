@@ -1,10 +1,11 @@
 // A fault walked over every host call of `u` and `d`. A fault-free run of the test
 // build counts the calls of each kind; then one run per call fails exactly that call
-// with a realistic error. After every run the library must be byte for byte the old
-// one or the new one that the fault-free run made, the run must say which (status 0
-// and silence for the new one, status 1 and a diagnostic for the old one), and no work
-// or copy file may be left. The walk covers the copy through a unique file too, with
-// the library on another file system.
+// with a realistic error, and, in the walk of faults that persist, that call and every
+// later one of its kind (a disk that stays full, a directory that stays unreadable). After every
+// run the library must be byte for byte the old one or the new one that the fault-free run made,
+// the run must say which (status 0 and silence for the new one, status 1 and a diagnostic for the
+// old one), and no work or copy file may be left. The walk covers the copy through a unique file
+// too, with the library on another file system.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +25,9 @@
 namespace {
 
 const char* const NOT_ALTERED = "varc: fatal errors - library not altered\n";
+
+// How long one run of the walk may take; each ends in a fraction of a second.
+constexpr int DEADLINE_SECONDS = 10;
 
 // Larger than the streams' buffer, so that the library is read and written in several
 // host calls, and a fault can fall between them; the member that `d` drops is larger
@@ -59,6 +63,15 @@ bool makes_calls_of(const Walk& walk, const std::string& kind) {
   return kind != "cwd" && (kind != "list" || walk.other_file_system);
 }
 
+// How long a fault of the walk lasts, and how VARC_FAULT spells that after the call's
+// number.
+struct Span {
+  const char* name;
+  const char* mark;
+};
+
+const Span SPANS[] = {{"Once", ""}, {"FromThenOn", "+"}};
+
 // The kinds of host call, each with the errors it realistically fails with.
 struct KindErrors {
   const char* kind;
@@ -93,11 +106,12 @@ bool stopped_at_an_open(const std::string& err) {
   return err.rfind("varc: cannot open ", 0) == 0 && err.find('\n') == err.size() - 1;
 }
 
-class FaultWalk : public testing::TestWithParam<std::tuple<size_t, size_t>> {
+class FaultWalk : public testing::TestWithParam<std::tuple<size_t, size_t, size_t>> {
  protected:
   void SetUp() override {
     walk_ = &WALKS[std::get<0>(GetParam())];
     kind_ = &KINDS[std::get<1>(GetParam())];
+    span_ = &SPANS[std::get<2>(GetParam())];
     if (walk_->other_file_system && !other_.usable())
       GTEST_SKIP() << "no second file system beside the scratch directory";
     if (!makes_calls_of(*walk_, kind_->kind)) GTEST_SKIP() << "no such call to walk over";
@@ -123,10 +137,14 @@ class FaultWalk : public testing::TestWithParam<std::tuple<size_t, size_t>> {
     return found;
   }
 
+  // A run that a fault makes wait or try again without end fails the walk, not hang it.
   VarcRun run(const Environment& extra) {
     Environment environment = {"SOURCE_DATE_EPOCH=573747429", "TZ=GMT0"};
     environment.insert(environment.end(), extra.begin(), extra.end());
-    return run_varc_faults(args_, environment);
+    RunningProgram program = start_program(varc_faults_binary(), args_, environment);
+    VarcRun result = finish_program_within(program, DEADLINE_SECONDS);
+    EXPECT_FALSE(result.timed_out) << extra.back() << ": the run did not end";
+    return result;
   }
 
   // The host refuses to remove the work file after its copy took the library's place:
@@ -160,6 +178,7 @@ class FaultWalk : public testing::TestWithParam<std::tuple<size_t, size_t>> {
   OtherFileSystemDirectory other_;
   const Walk* walk_ = nullptr;
   const KindErrors* kind_ = nullptr;
+  const Span* span_ = nullptr;
   std::string library_;
   std::vector<std::string> args_;
   std::string new_library_;
@@ -179,21 +198,23 @@ TEST_P(FaultWalk, LibraryIsTheOldOrTheNewOneAndTheRunSaysWhich) {
   ASSERT_TRUE(strays().empty());
   for (const char* error : kind_->errors) {
     for (long n = 1; n <= calls; ++n) {
-      std::string fault = std::string(kind_->kind) + ":" + std::to_string(n) + ":" + error;
+      std::string fault =
+          std::string(kind_->kind) + ":" + std::to_string(n) + span_->mark + ":" + error;
       restore_old_library();
       check_outcome(run({"VARC_FAULT=" + fault}), fault);
     }
   }
 }
 
-std::string walk_name(const testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+std::string walk_name(const testing::TestParamInfo<std::tuple<size_t, size_t, size_t>>& info) {
   return std::string(WALKS[std::get<0>(info.param)].name) + "_" +
-         KINDS[std::get<1>(info.param)].kind;
+         KINDS[std::get<1>(info.param)].kind + "_" + SPANS[std::get<2>(info.param)].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCall, FaultWalk,
                          testing::Combine(testing::Range<size_t>(0, std::size(WALKS)),
-                                          testing::Range<size_t>(0, std::size(KINDS))),
+                                          testing::Range<size_t>(0, std::size(KINDS)),
+                                          testing::Range<size_t>(0, std::size(SPANS))),
                          walk_name);
 
 std::string file_bytes(const std::string& path) {

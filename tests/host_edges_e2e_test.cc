@@ -554,6 +554,47 @@ const Situation SITUATIONS[] = {
            "varcdump: out/keep.dat exists: not overwritten (--force overwrites it)\n";
        return true;
      }},
+    {"t with its standard output closed at the start says the listing was lost",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       s.args = {"t", "app"};
+       s.prepare = [](pid_t) { close(1); };
+       s.status = 1;
+       s.err = "varc: write error on standard output\n";
+       return true;
+     }},
+    {"u with its standard output closed replaces the library, and the work file is not "
+     "given descriptor 1",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("new.dat", "\x16new");
+       s.args = {"u", "app", "new.dat"};
+       s.prepare = [](pid_t) { close(1); };
+       s.status = 1;
+       s.err = "varc: write error on standard output\n";
+       s.changes["app.ilf"] = WITH_NEW;
+       return true;
+     }},
+    {"u with its standard output closed that alters nothing says both",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       s.args = {"u", "app", "nosuch.dat"};
+       s.prepare = [](pid_t) { close(1); };
+       s.status = 1;
+       s.err = "varc: cannot open %C\\NOSUCH.DAT\n" + std::string(NOT_ALTERED) +
+               "varc: write error on standard output\n";
+       return true;
+     }},
+    {"x with its standard output closed writes the member whole, not into descriptor 1",
+     [](Scene& s) {
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       s.args = {"x", "app", "keep.dat"};
+       s.prepare = [](pid_t) { close(1); };
+       s.status = 1;
+       s.err = "varc: write error on standard output\n";
+       s.changes["keep.dat"] = "\x14kept";
+       return true;
+     }},
 };
 
 std::string expand(std::string text, pid_t pid) {

@@ -2,8 +2,10 @@
 // gives the library, the listing lines and the diagnostics, in their order, of a run
 // that takes its files in one by one; a value that is no number of threads is
 // reported; each file is read once, and one that changed after its intake is read
-// again when the library is written.
+// again when the library is written. Under ThreadSanitizer these runs are the check
+// that the workers and the main thread share nothing unguarded.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -42,9 +44,9 @@ std::string file_content(int i) {
 }
 
 // The files of the tests, and their names as arguments in number order.
-std::vector<std::string> write_files(const ScratchDirectory& dir) {
+std::vector<std::string> write_files(const ScratchDirectory& dir, int files = FILES) {
   std::vector<std::string> names;
-  for (int i = 0; i < FILES; ++i) {
+  for (int i = 0; i < files; ++i) {
     dir.write(file_name(i), file_content(i));
     names.push_back(file_name(i));
   }
@@ -69,14 +71,15 @@ VarcRun update_with_jobs(const std::vector<std::string>& files, const char* jobs
   return run_varc(args, env);
 }
 
-// The member that file `i` must become: stored as it is, or the tokens of its text.
-void expect_member(const ParsedLibrary& lib, size_t at, int i) {
+// The member that file `i` must become: stored as it is, or the tokens of its text,
+// compiled in `folder` (a DOS path ending in a separator, or "").
+void expect_member(const ParsedLibrary& lib, size_t at, int i, const std::string& folder = "") {
   EXPECT_EQ(file_name(i), lib.entries[at].name);
   if (i % 5 == 4) {
     EXPECT_EQ(file_content(i), lib.data[at]) << i;
     return;
   }
-  std::vector<unsigned char> compiled = compile_text(file_content(i));
+  std::vector<unsigned char> compiled = compile_text(file_content(i), folder);
   EXPECT_EQ(plain_stream(std::string(compiled.begin(), compiled.end())), plain_stream(lib.data[at]))
       << i;
 }
@@ -150,6 +153,40 @@ TEST(Intake, EveryNumberOfThreadsGivesTheRunOfOneByOne) {
       EXPECT_TRUE(library_of_one == dir.read("app.ilf")) << label;
       EXPECT_TRUE(stray_files().empty()) << label;
     }
+  }
+}
+
+// Many more files than the intake's window holds for one, two or four threads, so that
+// the workers fill it again and again while the main thread takes jobs back: every
+// number of threads gives the same listing and byte for byte the same library, each
+// member as taking its file in alone makes it.
+TEST(Intake, ManyFilesGiveTheSameLibraryWithEveryNumberOfThreads) {
+  build_keyword_index();
+  constexpr int MANY = 2000;
+  ScratchDirectory dir;
+  std::vector<std::string> args = write_files(dir, MANY);
+  unlink("app.ilf");
+  VarcRun one = update_with_jobs(args, "1");
+  ASSERT_EQ("", one.err);
+  ASSERT_EQ(0, one.status);
+  std::string library_of_one = dir.read("app.ilf");
+  ParsedLibrary lib = parse_library(library_of_one);
+  ASSERT_TRUE(lib.ok);
+  ASSERT_EQ(static_cast<size_t>(MANY), lib.entries.size());
+  std::map<std::string, int> by_name;
+  for (int i = 0; i < MANY; ++i) by_name[file_name(i)] = i;
+  // Compiled beside the many files, each compilation would search all of them again.
+  ASSERT_EQ(0, mkdir("single", 0755));
+  size_t at = 0;
+  for (const auto& member : by_name) expect_member(lib, at++, member.second, "SINGLE\\");
+  for (const char* jobs : {"2", "4", "16"}) {
+    unlink("app.ilf");
+    VarcRun many = update_with_jobs(args, jobs);
+    EXPECT_EQ("", many.err) << jobs;
+    EXPECT_EQ(0, many.status) << jobs;
+    EXPECT_EQ(one.out, many.out) << jobs;
+    EXPECT_TRUE(library_of_one == dir.read("app.ilf")) << jobs;
+    EXPECT_TRUE(stray_files().empty()) << jobs;
   }
 }
 

@@ -3,7 +3,8 @@
 // closed (`>&-`). The listing only tells of the run; losing it must neither end the run
 // half-way, with the work file left behind, nor end it by a signal after the library
 // was replaced, and no file the run opens may take a closed descriptor's place and
-// receive the listing.
+// receive the listing. A standard output closed from the start is one that cannot be
+// written: the run says so and fails, though the library was replaced.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -75,7 +76,10 @@ TEST(StandardStreams, AClosedStandardDescriptorNeverReceivesTheListing) {
       ScratchDirectory dir;
       VarcRun run = run_program(varc_binary(), update_of_members(c.members), {},
                                 [closed](pid_t) { close(closed); });
-      EXPECT_EQ(0, run.status) << what;
+      // The library is replaced all the same; only a closed standard output is a
+      // failure of the run, since its banner and listing reached nobody.
+      EXPECT_EQ(closed == 1 ? 1 : 0, run.status) << what;
+      EXPECT_EQ(closed == 1 ? "varc: write error on standard output\n" : "", run.err) << what;
       expect_members(c.members, what);
     }
   }
