@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # `cmake --install` must put varc and varcdump in bin/, their manual pages (compressed)
-# in share/man/man1/ and the README, the copyright file and the changelog in
-# share/doc/varc/, under any prefix and below a DESTDIR, and nothing else: not the
-# test build of the tool, the tests or the benchmarks. The installed programs must be
-# the ones built, must run, and `man` must find both pages.
+# in share/man/man1/ and the README and the changelog (compressed) and the copyright
+# file in share/doc/varc/, under any prefix and below a DESTDIR, and nothing else: not
+# the test build of the tool, the tests or the benchmarks. The installed programs
+# must be the ones built, must run, and `man` must find both pages.
 set -euo pipefail
 cmake=$1 build=$2 built_tool=$3 source=$4 built_dump=$5
 
@@ -18,7 +18,7 @@ files_below() { (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort); 
 
 expected_files="bin/varc
 bin/varcdump
-share/doc/varc/README.md
+share/doc/varc/README.md.gz
 share/doc/varc/changelog.gz
 share/doc/varc/copyright
 share/man/man1/varc.1.gz
@@ -44,7 +44,7 @@ check_tree() {  # check_tree <prefix as installed> <what it is>
     fail "$what: the changelog is not doc/changelog"
   cmp -s "$prefix/share/doc/varc/copyright" "$source/doc/copyright" ||
     fail "$what: the copyright file is not doc/copyright"
-  cmp -s "$prefix/share/doc/varc/README.md" "$source/README.md" ||
+  gzip -dc "$prefix/share/doc/varc/README.md.gz" | cmp -s - "$source/README.md" ||
     fail "$what: the README is not the project's"
 }
 
