@@ -1,13 +1,16 @@
 // DOS paths on the host: how a path that the tool composes the DOS way (drive C,
 // backslashes, upper case, 8.3 names) finds the host file it means.
 //
-// Drive C is the host's root; another drive letter, and a network name, name no host
-// file. Both '/' and '\' separate components. Each component is looked up in the host
-// directory reached so far: the entry of exactly that name, else the first entry
-// whose name equals it when ASCII case is ignored, else the first whose DOS name
-// does, else the component as written (so that a file created there gets exactly
-// that name). Directory listings are read once per run and kept true by the notes
-// that the file services send when the tool itself changes a directory.
+// Drive C is the host's root unless a drive mapping says otherwise; an unmapped drive
+// letter, and a network name, name no host file. A path that begins with '/' is a
+// host path, taken on the drive that holds it (platform/dos_drives.h). Both '/' and
+// '\' separate components. No path climbs above the root of its drive: a ".." there
+// stays there. Each other component is looked up in the host directory reached so
+// far: the entry of exactly that name, else the first entry whose name equals it when
+// ASCII case is ignored, else the first whose DOS name does, else the component as
+// written (so that a file created there gets exactly that name). Directory listings
+// are read once per run and kept true by the notes that the file services send when
+// the tool itself changes a directory.
 #pragma once
 
 #include <cerrno>
@@ -34,6 +37,10 @@ enum class Lookup { FOR_READING, FOR_WRITING, AS_LISTED };
 // listing, since the file may be there under another spelling, else it gets 0.
 bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error = nullptr,
                       Lookup lookup = Lookup::FOR_READING);
+
+// resolve_dos_path for a search's directory (read as a file is read), which also
+// sets `drive` to the drive (0 for A) that the path lies on.
+bool resolve_dos_path_on(const char* dos_path, std::string& host, int& drive);
 
 // Notes that `text` is a path that had to be cut to fit the 79 characters of a DOS
 // path (or that was made from a working directory cut to its 63): a cut text never
