@@ -9,7 +9,6 @@
 #include "common/library_format.h"
 #include "driver/banner.h"
 #include "filenames/compose_name.h"
-#include "platform/dos_paths.h"
 
 namespace {
 
@@ -28,11 +27,11 @@ constexpr CommandRow COMMANDS[] = {
 
 }  // namespace
 
-void compose_library_path(const char* argument, char* out) {
-  compose_name_into(out, COMPOSE_LIBRARY_NAME, argument, {LIBRARY_EXTENSION});
-  bool cut = text_was_cut(out);
+bool compose_library_path(const char* argument, char* out) {
+  bool cut = false;
+  compose_name_into(out, COMPOSE_LIBRARY_NAME, argument, {LIBRARY_EXTENSION}, &cut);
   for (char* p = out; *p != '\0'; ++p) *p = static_cast<char>(char_lower(char_of(*p)));
-  if (cut) note_cut_text(out);  // the path used is the lower-case one, and it is cut too
+  return cut;
 }
 
 void run_command_line(Run& run, int argc, char** argv) {
@@ -41,7 +40,7 @@ void run_command_line(Run& run, int argc, char** argv) {
     return;
   }
   char library_path[NAME_BUFFER_SIZE];
-  compose_library_path(argv[2], library_path);
+  run.library_names_no_file = compose_library_path(argv[2], library_path);
   char letter = static_cast<char>(char_lower(char_of(argv[1][0])));
   char** names = argv + 3;
   for (const CommandRow& command : COMMANDS) {

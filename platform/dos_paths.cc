@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <unordered_set>
 
 #include "common/chars.h"
 #include "platform/dir_listing.h"
@@ -156,9 +155,6 @@ void resolve_components(const char* p, const char* end, Walk& walk,
   }
 }
 
-// The texts that were cut to fit, which name no file.
-std::unordered_set<std::string>& cut_texts = *new std::unordered_set<std::string>;
-
 // The number of components of a host path below a drive's directory ("src/lib": 2).
 int components_of(const std::string& below) {
   int count = 0;
@@ -239,7 +235,7 @@ bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_err
   host.clear();
   const char* p = dos_path;
   Walk walk;
-  if (text_was_cut(dos_path) || !start_of(p, walk, drive)) return false;
+  if (!start_of(p, walk, drive)) return false;
   const char* end = p + strlen(p);
   const char* last = end;  // the last component: after the last separator
   while (last > p && !is_separator(last[-1])) --last;
@@ -277,7 +273,6 @@ bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_err
 void forget_resolved_paths() {
   for (ResolvedDirectory& kept : kept_directories) kept = ResolvedDirectory{};
   next_kept = 0;
-  cut_texts.clear();
 }
 
 bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup) {
@@ -288,14 +283,6 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
 bool resolve_dos_path_on(const char* dos_path, std::string& host, int& drive) {
   return resolve_on_drive(dos_path, host, nullptr, Lookup::FOR_READING, drive);
 }
-
-void note_cut_text(const char* text) {
-  // An empty text names no file anyway, and taken for cut it would stand for every
-  // path without a directory composed after it.
-  if (*text != '\0') cut_texts.insert(text);
-}
-
-bool text_was_cut(const char* text) { return !cut_texts.empty() && cut_texts.count(text) != 0; }
 
 void dos_name_of(const char* host_name, char out[13]) {
   if (strcmp(host_name, ".") == 0 || strcmp(host_name, "..") == 0) {
