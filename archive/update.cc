@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "archive/directory.h"
 #include "archive/intake_measure.h"
@@ -218,10 +219,12 @@ void take_in_unmatched(Run& run, const char* dir, const char* pattern, bool sear
 }  // namespace
 
 void expand_argument(Run& run, const char* argument) {
-  // An argument past 79 characters is cut: its directory and pattern name no file.
+  // An argument past 79 characters is cut: its directory and pattern name no file. A
+  // host path under a mapping counts as the DOS path it is.
   bool cut = false;
-  char* dir = text_copy(compose_name(COMPOSE_DIRECTORY, argument, {}, &cut));
-  char* pattern = text_copy(compose_name(COMPOSE_MEMBER_NAME, argument, {}, &cut));
+  std::string dos = dos_form_of(argument, &cut);
+  char* dir = text_copy(compose_name(COMPOSE_DIRECTORY, dos.c_str(), {}, &cut));
+  char* pattern = text_copy(compose_name(COMPOSE_MEMBER_NAME, dos.c_str(), {}, &cut));
   // A count stops at 32,000 names; a pattern that matches more is taken in by the
   // next 32,000 after those, and so on, so that no match is left out unsaid.
   if (dir != nullptr && pattern != nullptr) {

@@ -1,6 +1,8 @@
 // The command line and dispatch.
 #include "driver/dispatch.h"
 
+#include <string>
+
 #include "archive/read_commands.h"
 #include "archive/update.h"
 #include "archive/writer.h"
@@ -9,6 +11,7 @@
 #include "common/library_format.h"
 #include "driver/banner.h"
 #include "filenames/compose_name.h"
+#include "filenames/full_path.h"
 
 namespace {
 
@@ -29,7 +32,8 @@ constexpr CommandRow COMMANDS[] = {
 
 bool compose_library_path(const char* argument, char* out) {
   bool cut = false;
-  compose_name_into(out, COMPOSE_LIBRARY_NAME, argument, {LIBRARY_EXTENSION}, &cut);
+  std::string dos = dos_form_of(argument, &cut);
+  compose_name_into(out, COMPOSE_LIBRARY_NAME, dos.c_str(), {LIBRARY_EXTENSION}, &cut);
   for (char* p = out; *p != '\0'; ++p) *p = static_cast<char>(char_lower(char_of(*p)));
   return cut;
 }

@@ -1,8 +1,13 @@
 #include "driver/dispatch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "tests/mapped_drives.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -47,6 +52,33 @@ TEST(LibraryPath, SaysWhenItWasCut) {
     EXPECT_EQ(c.cut, compose_library_path(c.argument.c_str(), out)) << c.argument;
     EXPECT_EQ(c.path, out) << c.argument;
   }
+}
+
+// Under a drive mapping a host path is the DOS path of its drive before it is
+// composed, so a deep project's library is not cut; one that no drive holds names no
+// file.
+TEST(LibraryPath, AHostPathUnderAMappingIsComposedAsItsDosPath) {
+  ScratchDirectory dir;
+  const std::string deep = std::string(60, 'p') + "/" + std::string(60, 'q');
+  ASSERT_EQ(0, mkdir(std::string(60, 'p').c_str(), 0755));
+  ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+  ASSERT_EQ(0, mkdir("c", 0755));
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  const std::string project = std::string(cwd) + "/" + deep;
+  char out[80];
+  {
+    MappedDrives drives("D=" + project);
+    EXPECT_FALSE(compose_library_path((project + "/Libs/App").c_str(), out));
+    EXPECT_STREQ("d:\\libs\\app.ilf", out);
+  }
+  {
+    MappedDrives drives("C=" + std::string(cwd) + "/c;D=" + project);
+    EXPECT_TRUE(compose_library_path("/srv/app", out));
+    EXPECT_STREQ("/srv/app.ilf", out);
+  }
+  EXPECT_FALSE(compose_library_path("/srv/app", out));  // no mapping: the path as given
+  EXPECT_STREQ("/srv/app.ilf", out);
 }
 
 TEST(LibraryPath, AnyLengthFitsTheBuffer) {

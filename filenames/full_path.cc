@@ -86,6 +86,20 @@ const char* full_path(const char* path, bool* names_no_file) {
   return result;
 }
 
+std::string dos_form_of(const char* path, bool* names_no_file) {
+  if (path[0] != '/' || !drives_mapped()) return path;
+  std::string below;
+  int drive = host_path_drive(path, below);
+  if (drive < 0) {
+    if (names_no_file != nullptr) *names_no_file = true;
+    return path;
+  }
+  std::string dos = std::string(1, static_cast<char>('A' + drive)) + ":\\" + below;
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  return dos;
+}
+
 char* fold_path(char* text) {
   size_t out = 0;
   for (size_t in = 0; text[in] != '\0'; ++in) {

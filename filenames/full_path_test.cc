@@ -205,6 +205,43 @@ TEST(FullPath, HostPathsLieOnTheDriveThatHoldsThem) {
   }
 }
 
+// A host path from the command line is, under a mapping, the DOS path of the drive
+// that holds it, so that the 79 characters count that DOS path: a project far below
+// the host's root still has short paths. Without a mapping, and for every path that is
+// no host path, the text stays as it is.
+TEST(DosFormOf, AHostPathUnderAMappingIsItsDosPath) {
+  ScratchDirectory dir;
+  std::string deep = std::string(60, 'p') + "/" + std::string(60, 'q');
+  for (const std::string& made : {std::string(60, 'p'), deep, deep + "/Src", std::string("c")})
+    ASSERT_EQ(0, mkdir(made.c_str(), 0755));
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  const std::string root = cwd;
+  const std::string app = root + "/" + deep;
+  const struct {
+    std::string mapping;
+    std::string path;
+    std::string dos;
+    bool names_no_file;
+  } cases[] = {
+      {"", app + "/Src/menu.prg", app + "/Src/menu.prg", false},
+      {"D=" + app, app + "/Src/menu.prg", "D:\\Src\\menu.prg", false},
+      {"D=" + app, app + "/Src/", "D:\\Src\\", false},
+      {"D=" + app, app, "D:\\", false},
+      {"D=" + app, "Src/menu.prg", "Src/menu.prg", false},
+      {"D=" + app, "\\Src\\menu.prg", "\\Src\\menu.prg", false},
+      {"D=" + app, "C:/x", "C:/x", false},
+      {"D=" + app, "/x/y", "C:\\x\\y", false},
+      {"C=" + root + "/c;D=" + app, "/x/y", "/x/y", true},
+  };
+  for (const auto& c : cases) {
+    MappedDrives drives(c.mapping);
+    bool names_no_file = false;
+    EXPECT_EQ(c.dos, dos_form_of(c.path.c_str(), &names_no_file)) << c.mapping << " " << c.path;
+    EXPECT_EQ(c.names_no_file, names_no_file) << c.mapping << " " << c.path;
+  }
+}
+
 TEST(FoldPath, SeparatorsBecomeOneBackslashAndLettersUpperCase) {
   const PathCase cases[] = {
       {"a/b\\\\c//d", "A\\B\\C\\D"},

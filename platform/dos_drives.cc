@@ -147,6 +147,8 @@ std::vector<std::string> map_drives(const char* text) {
   return invalid;
 }
 
+bool drives_mapped() { return drives().mapped; }
+
 void forget_working_directory() { drives().place_found = false; }
 
 void forget_drives() {

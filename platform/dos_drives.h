@@ -20,6 +20,9 @@
 // a letter stands). Null or empty text maps nothing: C stays the host's root.
 std::vector<std::string> map_drives(const char* text);
 
+// True when an entry of the mapping mapped a drive.
+bool drives_mapped();
+
 // Forgets the mapping and the working directory found (tests that change either).
 void forget_drives();
 

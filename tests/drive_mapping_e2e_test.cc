@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,25 @@ TEST(DriveMapping, HostPathsGiveTheSameLibraryAsNamesTypedInsideTheProject) {
   VarcRun dumped = run_varcdump({project + "/src/app"}, mapped(project));
   EXPECT_EQ("", dumped.err);
   EXPECT_NE(std::string::npos, dumped.out.find("menu.prg"));
+}
+
+// In a project far below the host's root, whose host paths are far past the 79
+// characters of a DOS path, a source and the library named by their host paths are
+// their short DOS paths: the library is the one the relative names make.
+TEST(DriveMapping, HostPathsPastTheLimitsWorkInADeepProject) {
+  ScratchDirectory dir;
+  std::string project = checkout(std::string(40, 'p') + "/" + std::string(40, 'q') + "/app");
+  ASSERT_GT(project.size() + strlen("/src/invoice.prg"), 79u);
+  ASSERT_EQ("", update_in(project, mapped(project)).err);
+  const std::string relative = dir.read(project + "/src/app.ilf");
+  ASSERT_TRUE(parse_library(relative).ok);
+  ASSERT_EQ(0, chdir(project.c_str()));  // D:\, the library named by its host path
+  VarcRun run =
+      run_varc({"u", project + "/src/other", project + "/src/*.prg", project + "/src/logo.frm"},
+               mapped(project));
+  ASSERT_EQ(0, chdir(dir.path().c_str()));
+  EXPECT_EQ("", run.err);
+  EXPECT_TRUE(relative == dir.read(project + "/src/other.ilf"));
 }
 
 TEST(DriveMapping, AnEntryThatMapsNothingIsReportedAndNothingIsAltered) {
