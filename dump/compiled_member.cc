@@ -2,7 +2,6 @@
 // be read.
 #include "dump/compiled_member.h"
 
-#include "compiler/token_codes.h"
 #include "dump/member_types.h"
 #include "dump/text_escapes.h"
 
@@ -56,16 +55,17 @@ bool open_compiled_member(const DumpInput& input, const MemberChoice& choice,
   size_t wanted = member.size < 2 ? static_cast<size_t>(member.size) : 2;
   if (!read_library_bytes(*input.file, member.start, header, wanted))
     return refuse(problem, PROBLEM_NOT_COMPILED, "");
-  if (wanted < 2 || header[0] != COMPILED_MARK) {
+  MemoryBytes bytes{header, wanted};
+  DecodeFault fault;
+  if (start_member_walk(bytes, member.seed, fault) != STEP_TOKEN) {
     return refuse(problem, PROBLEM_NOT_COMPILED, shown + ": its data is not a compiled member");
   }
-  member.seed = header[1];
   return true;
 }
 
 bool start_member_tokens(const DumpInput& input, const CompiledMember& member,
                          TokenReader& reader) {
-  MemberFault fault;
+  DecodeFault fault;
   if (start_tokens(reader, *input.file, member.start, member.size, fault) == STEP_TOKEN)
     return true;
   // The header was there when the member was opened: the file has changed since.

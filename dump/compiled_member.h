@@ -50,7 +50,7 @@ bool open_compiled_member(const DumpInput& input, const MemberChoice& choice,
 struct MemberSurvey {
   size_t tokens = 0;
   bool whole = false;  // it ends in the end marker and nothing after it
-  MemberFault fault;
+  DecodeFault fault;
 };
 
 // Walks the member once. False when the file could not be read.

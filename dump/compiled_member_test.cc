@@ -81,7 +81,7 @@ TEST(CompiledMember, SurveyCountsTokensAndFindsTheFault) {
     EXPECT_EQ(c.tokens, survey.tokens) << c.entry;
     EXPECT_EQ(c.whole, survey.whole) << c.entry;
     if (!c.whole) {
-      EXPECT_EQ(c.fault, fault_text(survey.fault));
+      EXPECT_EQ(c.fault, stream_fault_text(survey.fault));
     }
   }
 }

@@ -198,7 +198,7 @@ bool check_tokens(const EntryCheck& check) {
   }
   size_t start = static_cast<size_t>(entry.offset);
   TokenReader reader;
-  MemberFault fault;
+  DecodeFault fault;
   TokenStep step = start_tokens(reader, *check.input.file, entry.offset, entry.size, fault);
   if (step == STEP_READ_ERROR) return false;
   if (step == STEP_FAULT) {
@@ -213,13 +213,14 @@ bool check_tokens(const EntryCheck& check) {
     ProblemCode code;
     std::string problem = token_fault(token, &code);
     if (problem.empty() || bad++ > 0) continue;
-    first_bad = check.finding(start + token.offset, code, "token stream: " + problem);
+    first_bad = check.finding(start + token.offset, code, TOKEN_STREAM + problem);
   }
   if (step == STEP_READ_ERROR) return false;
   if (bad > 1) first_bad.problem += " (and " + std::to_string(bad - 1) + " more such tokens)";
   if (bad > 0) check.reporter.report(first_bad);
   if (step == STEP_FAULT) {
-    check.add(start + fault.offset, fault.code, std::string("token stream: ") + fault.what);
+    check.add(start + fault.offset, fault_code(fault),
+              TOKEN_STREAM + std::string(fault_what(fault.kind)));
   }
   return true;
 }

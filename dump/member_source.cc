@@ -15,7 +15,7 @@ namespace {
 // STEP_END, STEP_FAULT with `fault`, STEP_READ_ERROR, or STEP_TOKEN when `visit`
 // stopped it.
 template <typename Visit>
-TokenStep walk_tokens(TokenReader& reader, MemberFault& fault, Visit visit) {
+TokenStep walk_tokens(TokenReader& reader, DecodeFault& fault, Visit visit) {
   DecodedToken token, next;
   TokenStep step = next_token(reader, token, fault);
   while (step == STEP_TOKEN) {
@@ -36,7 +36,7 @@ SourceCheck check_member_source(const DumpInput& input, const CompiledMember& me
   SourcePrinter printer;
   SourceFault print_fault;
   bool printable = true;
-  MemberFault fault;
+  DecodeFault fault;
   TokenStep step = walk_tokens(reader, fault, [&](const DecodedToken& token, bool line_end) {
     printable = printable && print_next_token(printer, token, line_end, print_fault);
     printer.out.text.clear();
@@ -45,7 +45,7 @@ SourceCheck check_member_source(const DumpInput& input, const CompiledMember& me
   std::string shown = printable_text(member.name);
   if (step == STEP_READ_ERROR) return SOURCE_READ_ERROR;
   if (step == STEP_FAULT) {
-    why = shown + ": " + fault_text(fault);
+    why = shown + ": " + stream_fault_text(fault);
     return SOURCE_REFUSED;
   }
   if (printable) return SOURCE_PRINTS;
@@ -60,7 +60,7 @@ bool write_member_source(const DumpInput& input, const CompiledMember& member,
   if (!start_member_tokens(input, member, reader)) return false;
   SourcePrinter printer;
   SourceFault print_fault;
-  MemberFault fault;
+  DecodeFault fault;
   TokenStep step = walk_tokens(reader, fault, [&](const DecodedToken& token, bool line_end) {
     print_next_token(printer, token, line_end, print_fault);
     bool going = sink(printer.out.text);

@@ -141,8 +141,8 @@ std::string json_heading(const CompiledMember& member, const MemberSurvey& surve
   return "{\"name\": " + json_string(member.name) + ", \"index\": " + std::to_string(member.index) +
          ", \"size\": " + std::to_string(member.size) +
          ", \"seed\": " + std::to_string(member.seed) + ", \"code\": " +
-         (whole ? "null" : "\"" + std::string(problem_code_name(survey.fault.code)) + "\"") +
-         ", \"problem\": " + (whole ? "null" : json_string(fault_text(survey.fault))) +
+         (whole ? "null" : "\"" + std::string(problem_code_name(fault_code(survey.fault))) + "\"") +
+         ", \"problem\": " + (whole ? "null" : json_string(stream_fault_text(survey.fault))) +
          ", \"tokens\": ";
 }
 
@@ -160,7 +160,7 @@ bool put_tokens(const DumpInput& input, const CompiledMember& member, bool json,
   JsonList list{"      ", "    "};
   WordContext context = CONTEXT_COMMAND;
   DecodedToken token;
-  MemberFault fault;
+  DecodeFault fault;
   TokenStep step;
   while (!output_failed(output) && (step = next_token(reader, token, fault)) == STEP_TOKEN) {
     if (json) {
@@ -210,7 +210,7 @@ int list_member(const DumpInput& input, const MemberChoice& choice, bool json, J
   }
   if (!put_tokens(input, member, json, output)) return -1;
   if (survey.whole) return 0;
-  add_error(output, printable_text(member.name) + ": " + fault_text(survey.fault));
+  add_error(output, printable_text(member.name) + ": " + stream_fault_text(survey.fault));
   return 1;
 }
 

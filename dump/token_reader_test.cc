@@ -32,7 +32,7 @@ std::string streamed(const std::string& member, size_t at = 7) {
   LibraryFile file = memory_library(reinterpret_cast<const unsigned char*>(library.data()),
                                     library.size(), "app.ilf");
   TokenReader reader;
-  MemberFault fault;
+  DecodeFault fault;
   TokenStep step = start_tokens(reader, file, static_cast<int64_t>(at),
                                 static_cast<int64_t>(member.size()), fault);
   std::string walk;
@@ -42,11 +42,11 @@ std::string streamed(const std::string& member, size_t at = 7) {
   }
   if (step == STEP_END) return walk + " well formed";
   EXPECT_EQ(STEP_FAULT, step);
-  return walk + " " + fault.what + " at " + std::to_string(fault.offset) + " (" +
-         problem_code_name(fault.code) + ")";
+  return walk + " " + fault_what(fault.kind) + " at " + std::to_string(fault.offset) + " (" +
+         problem_code_name(fault_code(fault)) + ")";
 }
 
-// The same member decoded whole by the archive's decoder.
+// The same member decoded whole by the decoder of whole members.
 std::string decoded(const std::string& member) {
   std::vector<DecodedToken> tokens;
   DecodeFault fault;
@@ -55,7 +55,7 @@ std::string decoded(const std::string& member) {
   std::string walk;
   for (const DecodedToken& token : tokens) walk += token_text(token);
   if (whole) return walk + " well formed";
-  return walk + " " + fault.what + " at " + std::to_string(fault.offset);
+  return walk + " " + fault_what(fault.kind) + " at " + std::to_string(fault.offset);
 }
 
 std::string without_code(const std::string& walk) {
@@ -139,7 +139,7 @@ TEST(TokenReader, AMemberOfManyPieces) {
   EXPECT_EQ(decoded(member), streamed(member, RANGE_PIECE - 3));
 }
 
-// Any bytes at all read as the archive's decoder reads them.
+// Any bytes at all read as the decoder of whole members reads them.
 TEST(TokenReader, AgreesWithTheDecoderOnAnyBytes) {
   std::mt19937 random(14);
   const uint8_t likely[] = {10, 233, 245, 247, 248, 249, 243, 0, 1, 2, 65, 128};
@@ -156,8 +156,8 @@ TEST(TokenReader, AgreesWithTheDecoderOnAnyBytes) {
 }
 
 TEST(TokenReader, FaultText) {
-  MemberFault fault{PROBLEM_TRUNCATED_TOKEN, "truncated token", 9};
-  EXPECT_EQ("token stream: truncated token at offset 9", fault_text(fault));
+  DecodeFault fault{FAULT_TRUNCATED_TOKEN, 9};
+  EXPECT_EQ("token stream: truncated token at offset 9", stream_fault_text(fault));
 }
 
 }  // namespace

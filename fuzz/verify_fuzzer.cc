@@ -1,7 +1,7 @@
 // Fuzz target of varcdump. Any bytes at all are taken as a library, on which the
 // modes run (a quarter of them each input, by its first byte): none may crash or read outside the
 // bytes, every JSON form must be valid JSON, verify's status must agree with its findings, the
-// token reader must read every member as the archive's decoder of whole members does, and every
+// token reader must read every member as the decoder of whole members does, and every
 // member that prints as source must compile back to exactly its token stream. Salvage must write a
 // library that the check finds sound and that holds exactly the members the check leaves sound, the
 // first of each name, each with its own bytes, and a second salvage must give it back byte for
@@ -68,7 +68,7 @@ void check_verify(const DumpInput& input) {
   check_json(json.out.text, "verify JSON is not valid");
 }
 
-// The tokens that the token reader gives for a member, against the archive's decoder
+// The tokens that the token reader gives for a member, against the decoder of whole members
 // on the member's bytes.
 void check_reader(const DumpInput& input, const CompiledMember& member,
                   const std::vector<unsigned char>& bytes) {
@@ -78,9 +78,9 @@ void check_reader(const DumpInput& input, const CompiledMember& member,
   MemberSurvey survey;
   check(survey_member(input, member, survey), "a member in memory cannot be read");
   check(survey.whole == whole && survey.tokens == tokens.size(), "the reader and decoder disagree");
-  check(whole || (survey.fault.offset == whole_fault.offset &&
-                  std::string(survey.fault.what) == whole_fault.what),
-        "the reader and decoder find different faults");
+  check(
+      whole || (survey.fault.offset == whole_fault.offset && survey.fault.kind == whole_fault.kind),
+      "the reader and decoder find different faults");
 }
 
 // A compiled member: read as the decoder reads it, and, when it prints as source,
