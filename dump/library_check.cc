@@ -1,4 +1,4 @@
-// The checks of verify, one function per aspect of an entry. Problems that involve
+// The checks of --check, one function per aspect of an entry. Problems that involve
 // two entries (the same name twice, overlapping data) are found in one pass over the
 // directory first and reported on the entry concerned.
 #include "dump/library_check.h"
@@ -248,7 +248,7 @@ std::string closing_line(const DumpInput& input, size_t problems) {
 
 }  // namespace
 
-bool check_library(const DumpInput& input, const FindingSink& sink) {
+bool find_problems(const DumpInput& input, const FindingSink& sink) {
   Reporter reporter{sink};
   const LibraryLayout& layout = input.layout;
   check_header(layout, reporter);
@@ -269,14 +269,14 @@ bool check_library(const DumpInput& input, const FindingSink& sink) {
 
 std::vector<Finding> library_findings(const DumpInput& input) {
   std::vector<Finding> findings;
-  check_library(input, [&](const Finding& finding) {
+  find_problems(input, [&](const Finding& finding) {
     findings.push_back(finding);
     return true;
   });
   return findings;
 }
 
-int verify_library(const DumpInput& input, bool json, DumpOutput& output) {
+int check_library(const DumpInput& input, bool json, DumpOutput& output) {
   size_t problems = 0;
   JsonList list{"    ", "  "};
   if (json) {
@@ -284,7 +284,7 @@ int verify_library(const DumpInput& input, bool json, DumpOutput& output) {
                              ",\n  \"members\": " + std::to_string(input.layout.entries.size()) +
                              ",\n  \"problems\": ");
   }
-  bool checked = check_library(input, [&](const Finding& finding) {
+  bool checked = find_problems(input, [&](const Finding& finding) {
     ++problems;
     if (json) {
       put_item(list, json_finding(finding), output);

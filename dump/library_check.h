@@ -30,7 +30,7 @@ using FindingSink = std::function<bool(const Finding&)>;
 // Every problem of the library, the header's first, then entry by entry, each handed
 // to `sink` in turn. False when the file could not be read (its read_problem says
 // why) or the sink stopped the check.
-bool check_library(const DumpInput& input, const FindingSink& sink);
+bool find_problems(const DumpInput& input, const FindingSink& sink);
 
 // The same findings, collected.
 std::vector<Finding> library_findings(const DumpInput& input);
@@ -38,4 +38,4 @@ std::vector<Finding> library_findings(const DumpInput& input);
 // Prints the findings as they are made and a closing line, as text or JSON. Returns
 // the exit status: 0 for a sound library, 1 when anything is wrong or the file could
 // not be read.
-int verify_library(const DumpInput& input, bool json, DumpOutput& output);
+int check_library(const DumpInput& input, bool json, DumpOutput& output);

@@ -213,7 +213,7 @@ TEST_F(LibraryCheckTest, NeverStopsAtTheFirstProblem) {
 TEST_F(LibraryCheckTest, ReportsAsTextAndJson) {
   MemoryInput memory(library_bytes(2, {{"b.frm", 0x15, 0, 60, 0}, {"a\"\xE9", 0x14, 0, 60, 0}}));
   DumpOutput text, json;
-  EXPECT_EQ(1, verify_library(memory.input(), false, text));
+  EXPECT_EQ(1, check_library(memory.input(), false, text));
   EXPECT_EQ(
       "entry 0 \"b.frm\" at offset 18: unknown type 0x0015\n"
       "entry 1 \"a\"\\xe9\" at offset 32: not in ascending name order: comes before entry 0 "
@@ -221,7 +221,7 @@ TEST_F(LibraryCheckTest, ReportsAsTextAndJson) {
       "app.ilf: 2 problems, 2 members\n",
       text.out.text);
   EXPECT_EQ("", text.err.text);
-  EXPECT_EQ(1, verify_library(memory.input(), true, json));
+  EXPECT_EQ(1, check_library(memory.input(), true, json));
   EXPECT_EQ(
       "{\n  \"library\": \"app.ilf\",\n  \"members\": 2,\n  \"problems\": [\n"
       "    {\"index\": 0, \"name\": \"b.frm\", \"offset\": 18, \"code\": \"unknown_type\", "
@@ -233,9 +233,9 @@ TEST_F(LibraryCheckTest, ReportsAsTextAndJson) {
 
   MemoryInput sound(library_bytes(0, {}));
   DumpOutput good, good_json;
-  EXPECT_EQ(0, verify_library(sound.input(), false, good));
+  EXPECT_EQ(0, check_library(sound.input(), false, good));
   EXPECT_EQ("app.ilf: sound, 0 members\n", good.out.text);
-  EXPECT_EQ(0, verify_library(sound.input(), true, good_json));
+  EXPECT_EQ(0, check_library(sound.input(), true, good_json));
   EXPECT_EQ(
       "{\n  \"library\": \"app.ilf\",\n  \"members\": 0,\n  \"problems\": [],\n"
       "  \"sound\": true\n}\n",
@@ -303,7 +303,7 @@ TEST_F(LibraryCheckTest, FindingsAsTheyAreMade) {
   MemoryInput memory(library_bytes(
       3, {{"c.frm", 0x15, 0, 88, 0}, {"b.frm", 0x15, 0, 88, 0}, {"a.frm", 0x15, 0, 88, 0}}));
   std::vector<size_t> seen;
-  EXPECT_FALSE(check_library(memory.input(), [&](const Finding& finding) {
+  EXPECT_FALSE(find_problems(memory.input(), [&](const Finding& finding) {
     seen.push_back(finding.index);
     return seen.size() < 3;
   }));

@@ -1,7 +1,7 @@
 // What a reader makes of a library file's header and directory: the magic word, the
 // count and every complete directory entry in directory order, read the way varc
 // loads them. Only the header and the directory are read; members' data stays in
-// the file until a mode needs it. Nothing here judges the library; verify and the
+// the file until a mode needs it. Nothing here judges the library; the check and the
 // listings do that.
 #pragma once
 

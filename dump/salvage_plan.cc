@@ -27,7 +27,7 @@ bool judge_entries(const DumpInput& input, std::vector<SalvageEntry>& entries) {
   entries.assign(directory.size(), SalvageEntry{});
   for (size_t index = 0; index < directory.size(); ++index)
     entries[index].name = reduced_name(directory[index]);
-  bool read = check_library(input, [&](const Finding& finding) {
+  bool read = find_problems(input, [&](const Finding& finding) {
     if (finding.has_entry && !keeps_member(finding.code) && entries[finding.index].reason.empty())
       entries[finding.index].reason = finding.problem;
     return true;

@@ -7,10 +7,10 @@
 #include "compiler/keywords.h"
 #include "compiler/lexer.h"
 #include "compiler/token_codes.h"
-#include "dump/real_text.h"
+#include "dump/real_literal.h"
 #include "dump/source_layout.h"
-#include "dump/string_text.h"
-#include "dump/token_words.h"
+#include "dump/string_literal.h"
+#include "dump/token_spelling.h"
 
 namespace {
 

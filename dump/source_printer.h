@@ -12,7 +12,7 @@
 
 #include "compiler/decoder.h"
 #include "dump/source_layout.h"
-#include "dump/token_words.h"
+#include "dump/token_spelling.h"
 
 // Why a member cannot be printed: the first token that no text gives back, by its
 // offset in the member.

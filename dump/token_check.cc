@@ -1,11 +1,11 @@
-// The per-token checks of verify.
+// The per-token checks of --check.
 #include "dump/token_check.h"
 
 #include <cmath>
 #include <cstdint>
 
 #include "compiler/token_codes.h"
-#include "dump/token_words.h"
+#include "dump/token_spelling.h"
 
 namespace {
 

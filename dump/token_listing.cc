@@ -8,8 +8,8 @@
 #include "compiler/token_codes.h"
 #include "dump/compiled_member.h"
 #include "dump/json_list.h"
-#include "dump/real_text.h"
-#include "dump/string_text.h"
+#include "dump/real_literal.h"
+#include "dump/string_literal.h"
 #include "dump/text_escapes.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "compiler/decoder.h"
 #include "dump/dump_input.h"
-#include "dump/token_words.h"
+#include "dump/token_spelling.h"
 
 // The kind and values of one token in `context`, as the text listing shows them:
 // kind name, then the values ("name", "ORDERS.AMOUNT").

@@ -1,6 +1,6 @@
 // Fuzz target of varcdump. Any bytes at all are taken as a library, on which the
 // modes run (a quarter of them each input, by its first byte): none may crash or read outside the
-// bytes, every JSON form must be valid JSON, verify's status must agree with its findings, the
+// bytes, every JSON form must be valid JSON, the check's status must agree with its findings, the
 // token reader must read every member as the decoder of whole members does, and every
 // member that prints as source must compile back to exactly its token stream. Salvage must write a
 // library that the check finds sound and that holds exactly the members the check leaves sound, the
@@ -21,11 +21,11 @@
 
 #include "compiler/keywords.h"
 #include "dump/compiled_member.h"
-#include "dump/directory_listing.h"
+#include "dump/directory_table.h"
 #include "dump/extract_target.h"
 #include "dump/library_check.h"
 #include "dump/library_salvage.h"
-#include "dump/library_text.h"
+#include "dump/textconv.h"
 #include "dump/member_extract.h"
 #include "dump/member_types.h"
 #include "dump/source_listing.h"
@@ -60,12 +60,12 @@ void check_directory(const DumpInput& input) {
   if (status == 0) check_json(json.out.text, "directory JSON is not valid");
 }
 
-void check_verify(const DumpInput& input) {
+void check_library_check(const DumpInput& input) {
   DumpOutput text, json;
-  int status = verify_library(input, false, text);
-  check(verify_library(input, true, json) == status, "verify forms disagree");
-  check((status == 0) == library_findings(input).empty(), "verify status against its findings");
-  check_json(json.out.text, "verify JSON is not valid");
+  int status = check_library(input, false, text);
+  check(check_library(input, true, json) == status, "check forms disagree");
+  check((status == 0) == library_findings(input).empty(), "check status against its findings");
+  check_json(json.out.text, "check JSON is not valid");
 }
 
 // The tokens that the token reader gives for a member, against the decoder of whole members
@@ -198,11 +198,11 @@ void check_salvage(const DumpInput& input) {
 // The text for diff tools comes from any bytes, the same under any name.
 void check_textconv(const std::string& bytes, const DumpInput& input) {
   DumpOutput text;
-  check(print_library_text(input, text) == 0 && text.err.text.empty(), "textconv failed");
+  check(print_textconv(input, text) == 0 && text.err.text.empty(), "textconv failed");
   check(!text.out.text.empty() && text.out.text.back() == '\n', "textconv's text is not lines");
   MemoryInput renamed(bytes, "other/name.ilf");
   DumpOutput again;
-  print_library_text(renamed.input(), again);
+  print_textconv(renamed.input(), again);
   check(again.out.text == text.out.text, "textconv's text depends on the library's name");
 }
 
@@ -260,7 +260,7 @@ void check_as_source(const uint8_t* data, size_t size) {
   std::string text;
   SourceFault fault;
   if (!print_source(tokens, text, fault)) {
-    fprintf(stderr, "verify_fuzzer: %s at %zu\n", fault.reason.c_str(), fault.offset);
+    fprintf(stderr, "check_fuzzer: %s at %zu\n", fault.reason.c_str(), fault.offset);
     abort();
   }
   check(plain_stream(compile_text(text, scratch)) == plain_stream(member),
@@ -297,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (group) {
     case GROUP_LISTINGS:
       check_directory(input);
-      check_verify(input);
+      check_library_check(input);
       break;
     case GROUP_MEMBERS:
       check_members(input);

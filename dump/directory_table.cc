@@ -1,5 +1,5 @@
 // The directory table and its JSON form, built from the same fields.
-#include "dump/directory_listing.h"
+#include "dump/directory_table.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // shortest fixed-point text, that text without the leading zero of a value below
 // one, the same with a second dot that defeats the integer test, and the longest
 // run of nines for the values that such a run rounds up to (1e20 and -1e19).
-#include "dump/real_text.h"
+#include "dump/real_literal.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dump/directory_listing.h"
+#include "dump/directory_table.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::string summary_of(const std::string& out) {
   return out.substr(start + 1);
 }
 
-TEST(DirectoryListing, SummaryLine) {
+TEST(DirectoryTable, SummaryLine) {
   std::string sound = sound_library({{"a.prg", "~A\x4D\xBE", 0, 0}, {"b.frm", "\x14xyz", 0, 0x14}});
   struct {
     const char* what;
@@ -50,7 +50,7 @@ TEST(DirectoryListing, SummaryLine) {
   }
 }
 
-TEST(DirectoryListing, NotALibrary) {
+TEST(DirectoryTable, NotALibrary) {
   for (bool json : {false, true}) {
     DumpOutput output;
     EXPECT_EQ(1, listed("\x34\x12\0\0", json, output));
@@ -62,7 +62,7 @@ TEST(DirectoryListing, NotALibrary) {
 // Member names narrow the table to the entries that varc takes for them, in directory
 // order; the summary stays the whole library's, and a name that is not there is a
 // diagnostic.
-TEST(DirectoryListing, MembersNamed) {
+TEST(DirectoryTable, MembersNamed) {
   std::string bytes = sound_library({{"a.prg", "~A\x4D\xBE", 0, 0},
                                      {"b.frm", "\x14xyz", 0, 0x14},
                                      {"C.FRM", "\x14", 0, 0x14},

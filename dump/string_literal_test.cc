@@ -1,4 +1,4 @@
-#include "dump/string_text.h"
+#include "dump/string_literal.h"
 
 #include <gtest/gtest.h>
 

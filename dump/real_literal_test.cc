@@ -1,4 +1,4 @@
-#include "dump/real_text.h"
+#include "dump/real_literal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reverse lookups over the keyword tables, and the symbols of the lexical analyser.
 // The tables are small (301 words), so a walk in table order is all it takes, and
 // it makes "the first word in table order" the rule for synonyms.
-#include "dump/token_words.h"
+#include "dump/token_spelling.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 // The text of a library: the directory lines, then for each member a heading and its
 // source or its dump. A member that cannot be shown as source is dumped instead, with
 // the reason in a line of its own; a file that is no library is dumped whole.
-#include "dump/library_text.h"
+#include "dump/textconv.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -100,7 +100,7 @@ bool print_other_file(const DumpInput& input, DumpOutput& output) {
 
 }  // namespace
 
-int print_library_text(const DumpInput& input, DumpOutput& output) {
+int print_textconv(const DumpInput& input, DumpOutput& output) {
   bool library = input.layout.has_magic && input.layout.magic == LIBRARY_MAGIC;
   bool read = library ? print_library(input, output) : print_other_file(input, output);
   if (read) return 0;

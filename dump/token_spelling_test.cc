@@ -1,4 +1,4 @@
-#include "dump/token_words.h"
+#include "dump/token_spelling.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 
 namespace {
 
-class TokenWordsTest : public ::testing::Test {
+class TokenSpellingTest : public ::testing::Test {
  protected:
   void SetUp() override { build_keyword_index(); }
 };
 
 // After CALC or the backslash token the CALC words, after PLOT the PLOT words, up to
 // the next line end or ';'.
-TEST_F(TokenWordsTest, ContextRule) {
+TEST_F(TokenSpellingTest, ContextRule) {
   struct {
     std::vector<uint8_t> codes;
     WordContext after;
@@ -40,7 +40,7 @@ TEST_F(TokenWordsTest, ContextRule) {
   }
 }
 
-TEST_F(TokenWordsTest, SpellingByContext) {
+TEST_F(TokenSpellingTest, SpellingByContext) {
   struct {
     uint8_t code;
     WordContext context;
@@ -78,7 +78,7 @@ TEST_F(TokenWordsTest, SpellingByContext) {
 
 // Whatever the context, the word printed for a keyword's code is one that the
 // analyser's lookup turns into that code again.
-TEST_F(TokenWordsTest, EveryKeywordCodeReadsBack) {
+TEST_F(TokenSpellingTest, EveryKeywordCodeReadsBack) {
   const KeywordEntry* tables[] = {command_keywords, calc_keywords, plot_keywords};
   const int sizes[] = {COMMAND_KEYWORD_COUNT, CALC_KEYWORD_COUNT, PLOT_KEYWORD_COUNT};
   for (int table = 0; table < 3; ++table) {
@@ -95,7 +95,7 @@ TEST_F(TokenWordsTest, EveryKeywordCodeReadsBack) {
   }
 }
 
-TEST_F(TokenWordsTest, FunctionWords) {
+TEST_F(TokenSpellingTest, FunctionWords) {
   for (const KeywordEntry& entry : function_names) {
     EXPECT_STREQ(entry.word, function_word(entry.subcode));
   }
@@ -105,7 +105,7 @@ TEST_F(TokenWordsTest, FunctionWords) {
   for (uint8_t unused : {1, 127, 129, 130, 131}) EXPECT_EQ(nullptr, function_word(unused));
 }
 
-TEST_F(TokenWordsTest, Kinds) {
+TEST_F(TokenSpellingTest, Kinds) {
   struct {
     uint8_t code;
     TokenKind kind;
@@ -136,7 +136,7 @@ TEST_F(TokenWordsTest, Kinds) {
   }
 }
 
-TEST_F(TokenWordsTest, AllSpellingsOfACode) {
+TEST_F(TokenSpellingTest, AllSpellingsOfACode) {
   EXPECT_EQ((std::vector<std::string>{"DESCENDI", "ZA", "INVISIBL", "LEFT"}), spellings_of(149));
   EXPECT_EQ((std::vector<std::string>{"=", "EQ"}), spellings_of(61));
   EXPECT_EQ((std::vector<std::string>{"%", "MOD", "PERCENT"}), spellings_of(37));
@@ -145,7 +145,7 @@ TEST_F(TokenWordsTest, AllSpellingsOfACode) {
   EXPECT_TRUE(spellings_of(1).empty());
 }
 
-TEST_F(TokenWordsTest, NameTexts) {
+TEST_F(TokenSpellingTest, NameTexts) {
   struct {
     const char* text;
     bool name;

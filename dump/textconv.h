@@ -9,4 +9,4 @@
 #include "dump/dump_input.h"
 
 // Prints the text. Returns the exit status: 0, or 1 when the file cannot be read.
-int print_library_text(const DumpInput& input, DumpOutput& output);
+int print_textconv(const DumpInput& input, DumpOutput& output);

@@ -1,5 +1,5 @@
 // String bodies: each byte of the text as itself or escaped, one rule per form.
-#include "dump/string_text.h"
+#include "dump/string_literal.h"
 
 namespace {
 

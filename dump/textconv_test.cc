@@ -1,4 +1,4 @@
-#include "dump/library_text.h"
+#include "dump/textconv.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,14 @@ std::string compiled(const std::string& text) {
 std::string text_of(const std::string& bytes, const std::string& name = "app.ilf") {
   MemoryInput memory(bytes, name);
   DumpOutput output;
-  EXPECT_EQ(0, print_library_text(memory.input(), output));
+  EXPECT_EQ(0, print_textconv(memory.input(), output));
   EXPECT_EQ("", output.err.text);
   return output.out.text;
 }
 
 // The directory in name order, then each member: a compiled one as its source, one
 // that no text gives as its bytes with the reason, any other as its bytes.
-TEST(LibraryText, DirectoryThenEachMember) {
+TEST(Textconv, DirectoryThenEachMember) {
   ScratchDirectory dir;
   build_keyword_index();
   std::string a = compiled("x = 1\n");
@@ -62,7 +62,7 @@ TEST(LibraryText, DirectoryThenEachMember) {
 
 // Nothing in the text depends on the name under which the library is read, as a diff
 // tool gives it a name of its own each time.
-TEST(LibraryText, TheSameWhateverTheLibrarysName) {
+TEST(Textconv, TheSameWhateverTheLibrarysName) {
   ScratchDirectory dir;
   build_keyword_index();
   std::string bytes = sound_library({{"a.prg", compiled("PRINT 1\n"), 0, 0}});
@@ -70,7 +70,7 @@ TEST(LibraryText, TheSameWhateverTheLibrarysName) {
 }
 
 // Every file gives a text: one that is no library is shown whole as its bytes.
-TEST(LibraryText, AnyFileAtAll) {
+TEST(Textconv, AnyFileAtAll) {
   struct {
     std::string bytes;
     std::string text;
