@@ -3,7 +3,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 
 #include "archive/time_text.h"
 #include "dump/canonical_form.h"
@@ -22,12 +21,11 @@ struct EntryFields {
   char local[TIME_TEXT_LENGTH + 1];
 };
 
-EntryFields fields_of(const DirEntry& entry) {
+EntryFields fields_of(const DirEntry& entry, const TimeZone& zone) {
   EntryFields fields;
   fields.name = stored_name(entry);
   fields.meaning = type_meaning(entry.type);
   format_utc_text(entry.time, fields.utc);
-  static const TimeZone zone = parse_time_zone(getenv("TZ"));  // as varc t reads it
   format_time_text(entry.time, zone, fields.local);
   return fields;
 }
@@ -38,8 +36,8 @@ int64_t data_bytes(const LibraryLayout& layout) {
   return total;
 }
 
-std::string text_line(size_t index, const DirEntry& entry) {
-  EntryFields fields = fields_of(entry);
+std::string text_line(size_t index, const DirEntry& entry, const TimeZone& zone) {
+  EntryFields fields = fields_of(entry, zone);
   char line[256];
   snprintf(line, sizeof line, "%5zu  %-13s  0x%04x  %-22s  %s  %s  %10" PRId32 "  %10" PRId32 "\n",
            index, printable_text(fields.name).c_str(), entry.type, fields.meaning, fields.utc,
@@ -59,19 +57,20 @@ std::string summary_line(const LibraryLayout& layout) {
   return summary + "\n";
 }
 
-void text_listing(const LibraryLayout& layout, const std::vector<bool>& shown, DumpOutput& output) {
+void text_listing(const LibraryLayout& layout, const std::vector<bool>& shown, const TimeZone& zone,
+                  DumpOutput& output) {
   char header[160];
   snprintf(header, sizeof header, "%5s  %-13s  %-6s  %-22s  %-20s  %-24s  %10s  %10s\n", "index",
            "name", "type", "meaning", "time (UTC)", "time (TZ)", "offset", "size");
   put_text(output.out, header);
   for (size_t index = 0; index < layout.entries.size() && !output_failed(output); ++index) {
-    if (shown[index]) put_text(output.out, text_line(index, layout.entries[index]));
+    if (shown[index]) put_text(output.out, text_line(index, layout.entries[index], zone));
   }
   put_text(output.out, summary_line(layout));
 }
 
-std::string json_member(size_t index, const DirEntry& entry) {
-  EntryFields fields = fields_of(entry);
+std::string json_member(size_t index, const DirEntry& entry, const TimeZone& zone) {
+  EntryFields fields = fields_of(entry, zone);
   return "{\"index\": " + std::to_string(index) + ", \"name\": " + json_string(fields.name) +
          ", \"type\": " + std::to_string(entry.type) + ", \"meaning\": \"" + fields.meaning +
          "\", \"time\": " + std::to_string(entry.time) + ", \"utc\": \"" + fields.utc +
@@ -79,7 +78,8 @@ std::string json_member(size_t index, const DirEntry& entry) {
          ", \"size\": " + std::to_string(entry.size) + "}";
 }
 
-void json_listing(const DumpInput& input, const std::vector<bool>& shown, DumpOutput& output) {
+void json_listing(const DumpInput& input, const std::vector<bool>& shown, const TimeZone& zone,
+                  DumpOutput& output) {
   const LibraryLayout& layout = input.layout;
   put_text(output.out,
            "{\n  \"library\": " + json_string(input.library_path) +
@@ -89,7 +89,7 @@ void json_listing(const DumpInput& input, const std::vector<bool>& shown, DumpOu
                ",\n  \"members\": ");
   JsonList members{"    ", "  "};
   for (size_t index = 0; index < layout.entries.size() && !output_failed(output); ++index) {
-    if (shown[index]) put_item(members, json_member(index, layout.entries[index]), output);
+    if (shown[index]) put_item(members, json_member(index, layout.entries[index], zone), output);
   }
   end_list(members, output);
   std::vector<std::string> departures = canonical_departures(layout);
@@ -121,18 +121,17 @@ std::vector<bool> shown_entries(const DumpInput& input, const std::vector<std::s
 
 }  // namespace
 
-int list_directory(const DumpInput& input, const std::vector<std::string>& members, bool json,
-                   DumpOutput& output) {
+int list_directory(const DumpInput& input, const DirectoryRequest& request, DumpOutput& output) {
   if (input.layout.has_magic && input.layout.magic != LIBRARY_MAGIC) {
     add_error(output, "invalid library format on " + input.library_path);
     return 1;
   }
   int status = 0;
-  std::vector<bool> shown = shown_entries(input, members, output, status);
-  if (json) {
-    json_listing(input, shown, output);
+  std::vector<bool> shown = shown_entries(input, request.members, output, status);
+  if (request.json) {
+    json_listing(input, shown, request.zone, output);
   } else {
-    text_listing(input.layout, shown, output);
+    text_listing(input.layout, shown, request.zone, output);
   }
   return status;
 }

@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "archive/time_text.h"
 #include "dump/dump_input.h"
 
-// Lists the directory, or the entries of `members` when there are any, as text or,
-// with `json`, as one JSON object, line by line as it goes. Returns the exit status:
-// 0, or 1 when the file is not a library (a wrong magic word) or a member named is
-// not in it.
-int list_directory(const DumpInput& input, const std::vector<std::string>& members, bool json,
-                   DumpOutput& output);
+struct DirectoryRequest {
+  std::vector<std::string> members;   // the names given; none for every entry
+  bool json = false;                  // --json
+  TimeZone zone = DEFAULT_TIME_ZONE;  // of the local times: TZ, as varc t reads it
+};
+
+// Lists the directory, or the entries of the members named when there are any, as
+// text or as one JSON object, line by line as it goes. Returns the exit status: 0,
+// or 1 when the file is not a library (a wrong magic word) or a member named is not
+// in it.
+int list_directory(const DumpInput& input, const DirectoryRequest& request, DumpOutput& output);

@@ -14,7 +14,7 @@ namespace {
 int listed(const std::string& bytes, bool json, DumpOutput& output,
            const std::vector<std::string>& members = {}) {
   MemoryInput memory(bytes);
-  return list_directory(memory.input(), members, json, output);
+  return list_directory(memory.input(), {members, json}, output);
 }
 
 // The last line of the text listing.
@@ -106,6 +106,31 @@ TEST(DirectoryTable, MembersNamed) {
     }
     EXPECT_EQ(10, value.get("data_bytes")->number);
     EXPECT_EQ(4, value.get("count")->number);
+  }
+}
+
+// The local times are those of the zone that the request brings (TZ as the run read
+// it), in the text and the JSON form alike.
+TEST(DirectoryTable, LocalTimesInTheZoneOfTheRequest) {
+  std::string bytes = sound_library({{"a.frm", "\x14", 0, 0x14}});
+  struct {
+    TimeZone zone;
+    std::string local;
+  } const cases[] = {
+      {{0, false}, "Thu Jan 01 00:00:00 1970"},
+      {{5, false}, "Wed Dec 31 19:00:00 1969"},
+      {{-3, false}, "Thu Jan 01 03:00:00 1970"},
+  };
+  for (const auto& c : cases) {
+    MemoryInput memory(bytes);
+    DumpOutput text, json;
+    EXPECT_EQ(0, list_directory(memory.input(), {{}, false, c.zone}, text));
+    EXPECT_EQ(0, list_directory(memory.input(), {{}, true, c.zone}, json));
+    EXPECT_NE(std::string::npos, text.out.text.find("  1970-01-01T00:00:00Z  " + c.local + "  "))
+        << text.out.text;
+    JsonValue value;
+    ASSERT_TRUE(parse_json(json.out.text, value)) << json.out.text;
+    EXPECT_EQ(c.local, value.get("members")->items[0].get("local")->text);
   }
 }
 

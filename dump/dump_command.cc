@@ -11,9 +11,9 @@
 #include "dump/directory_table.h"
 #include "dump/library_check.h"
 #include "dump/library_salvage.h"
-#include "dump/textconv.h"
 #include "dump/member_extract.h"
 #include "dump/source_listing.h"
+#include "dump/textconv.h"
 #include "dump/token_listing.h"
 #include "platform/dos_drives.h"
 #include "platform/signals.h"
@@ -302,7 +302,7 @@ int run_request(const DumpRequest& request, const DumpInput& input, DumpOutput& 
     case MODE_TEXTCONV:
       return print_textconv(input, output);
     default:
-      return list_directory(input, request.members, request.json, output);
+      return list_directory(input, {request.members, request.json, request.zone}, output);
   }
 }
 
@@ -317,6 +317,7 @@ int run_varcdump(int argc, char** argv, DumpOutput& output) {
     ignore_quiet_signals();
     set_interrupt_callback(varcdump_interrupted);
   }
+  request.zone = parse_time_zone(getenv("TZ"));
   // The drives that varc maps, so that a library is found where varc finds it.
   bool drives_valid = true;
   for (const std::string& entry : map_drives(getenv("VARC_DRIVES"))) {

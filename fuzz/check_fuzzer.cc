@@ -25,11 +25,11 @@
 #include "dump/extract_target.h"
 #include "dump/library_check.h"
 #include "dump/library_salvage.h"
-#include "dump/textconv.h"
 #include "dump/member_extract.h"
 #include "dump/member_types.h"
 #include "dump/source_listing.h"
 #include "dump/source_printer.h"
+#include "dump/textconv.h"
 #include "dump/token_listing.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/memory_file_system.h"
@@ -55,8 +55,8 @@ void check_json(const std::string& text, const char* what) { check(is_valid_json
 
 void check_directory(const DumpInput& input) {
   DumpOutput text, json;
-  int status = list_directory(input, {}, false, text);
-  check(list_directory(input, {}, true, json) == status, "directory forms disagree");
+  int status = list_directory(input, {{}, false}, text);
+  check(list_directory(input, {{}, true}, json) == status, "directory forms disagree");
   if (status == 0) check_json(json.out.text, "directory JSON is not valid");
 }
 
