@@ -8,13 +8,13 @@
 
 #include <cstring>
 
-#include "dump/directory_table.h"
-#include "dump/library_check.h"
-#include "dump/library_salvage.h"
-#include "dump/member_extract.h"
-#include "dump/source_listing.h"
-#include "dump/textconv.h"
-#include "dump/token_listing.h"
+#include "dump/check/library_check.h"
+#include "dump/extract/member_extract.h"
+#include "dump/library/directory_table.h"
+#include "dump/print/source_listing.h"
+#include "dump/print/textconv.h"
+#include "dump/salvage/library_salvage.h"
+#include "dump/tokens/token_listing.h"
 #include "platform/dos_drives.h"
 #include "platform/signals.h"
 #include "rewrite/work_file.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive/time_text.h"
-#include "dump/dump_input.h"
+#include "dump/library/dump_input.h"
 
 enum DumpMode {
   MODE_DIRECTORY,
