@@ -1,6 +1,7 @@
 // Loading a library's directory and entering members into the member tree.
 #include "archive/directory.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "common/diagnostics.h"
 #include "common/text_copy.h"
 #include "filenames/compose_name.h"
+#include "platform/dos_paths.h"
 
 namespace {
 
@@ -95,6 +97,14 @@ Member* add_member(Run& run, const char* path, uint16_t type, int32_t time, int3
   tree_insert(fresh, &run.members.root, compare_members);
   ++run.members.member_count;
   return fresh;
+}
+
+Stream* open_library(const Run& run, const char* library_path, std::string& host) {
+  if (run.library_names_no_file) {
+    errno = NAMES_NO_FILE;
+    return nullptr;
+  }
+  return stream_open_library(library_path, host);
 }
 
 void load_directory(Run& run, const char* library_path, Stream* stream) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "archive/member_tree.h"
 #include "archive/run.h"
@@ -14,6 +15,11 @@
 // name cut to 8 and the extension to 3 characters, A to Z turned into a to z. `out`
 // holds MEMBER_NAME_SIZE bytes; any path fits. Returns `out`.
 char* member_name_of(const char* path, char out[MEMBER_NAME_SIZE]);
+
+// Opens the run's library `library_path` for reading, as stream_open_library does.
+// When the run's library path names no file (it was cut to fit), nothing is looked
+// for: null with errno NAMES_NO_FILE, as for a path on an invalid drive.
+Stream* open_library(const Run& run, const char* library_path, std::string& host);
 
 // Loads the directory of the library open on `stream` (positioned at its start) into
 // the run's member tree. A library that ends early loads as far as it goes, silently; a wrong

@@ -38,7 +38,7 @@ void extract_one(Run& run, const Member& member, const char* argument, const cha
 
 void table_command(Run& run, const char* library_path, char** names) {
   std::string library_host;
-  Stream* library = stream_open_library(library_path, library_host);
+  Stream* library = open_library(run, library_path, library_host);
   if (library == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
     return;
@@ -55,7 +55,7 @@ void table_command(Run& run, const char* library_path, char** names) {
 
 void extract_command(Run& run, const char* library_path, char** names) {
   std::string library_host;
-  Stream* library = stream_open_library(library_path, library_host);
+  Stream* library = open_library(run, library_path, library_host);
   if (library == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
     return;

@@ -46,6 +46,9 @@ struct Run {
   // While `u` takes files in on worker threads, the queue the files go through; null
   // when they are taken in one by one.
   IntakeQueue* intake_queue = nullptr;
+  // The library path that the command line gave had to be cut to fit: it names no
+  // file, whatever it spells, so the command fails on it as on an invalid drive.
+  bool library_names_no_file = false;
 
   Run() = default;
   ~Run();  // frees the members that are left

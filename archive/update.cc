@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "archive/directory.h"
 #include "archive/intake_measure.h"
@@ -120,10 +121,16 @@ void enter_handed_over(Run& run) {
     while (enter_next_job(run, *run.intake_queue)) continue;
 }
 
+// Where the file of `path` lies, unless its path names no file (it was cut to fit):
+// that one is never looked for, and fails to open as on an invalid drive.
+FoundFile file_to_read(const char* path, bool found, bool names_no_file) {
+  return names_no_file ? FoundFile{} : find_file_to_read(path, found);
+}
+
 // Takes in one file where it stands: run as a worker runs a job, then entered.
-void take_in_now(Run& run, const char* path, bool found) {
+void take_in_now(Run& run, const char* path, bool found, bool names_no_file) {
   IntakeJob job;
-  job.found = find_file_to_read(path, found);
+  job.found = file_to_read(path, found, names_no_file);
   job.seed = seed_of_path(path);
   job.measure = run.diagnostics.error_count == 0;
   run_intake_job(job, run.kept_room, run.work.identity);
@@ -132,12 +139,13 @@ void take_in_now(Run& run, const char* path, bool found) {
 }
 
 // Takes in one file by its absolute path; `found` when a directory search of this
-// run has just found it (Lookup::AS_LISTED). With a queue, the file is looked up now
-// and handed over, and entered in its turn.
-void take_in(Run& run, const char* path, bool found) {
+// run has just found it (Lookup::AS_LISTED); `names_no_file` when its path names no
+// file. With a queue, the file is looked up now and handed over, and entered in its
+// turn.
+void take_in(Run& run, const char* path, bool found, bool names_no_file) {
   IntakeQueue* queue = run.intake_queue;
   if (queue == nullptr) {
-    take_in_now(run, path, found);
+    take_in_now(run, path, found, names_no_file);
     return;
   }
   while (queue_is_full(*queue)) enter_next_job(run, *queue);
@@ -147,11 +155,11 @@ void take_in(Run& run, const char* path, bool found) {
     // No room for one more job: this file waits for those before it.
     delete job;
     enter_handed_over(run);
-    take_in_now(run, path, found);
+    take_in_now(run, path, found, names_no_file);
     return;
   }
   job->path = copy;
-  job->found = find_file_to_read(path, found);
+  job->found = file_to_read(path, found, names_no_file);
   job->seed = seed_of_path(path);
   job->measure = run.diagnostics.error_count == 0;
   hand_over(*queue, job);
@@ -159,15 +167,18 @@ void take_in(Run& run, const char* path, bool found) {
 
 }  // namespace
 
-void take_in_file(Run& run, const char* path) { take_in(run, path, false); }
+void take_in_file(Run& run, const char* path, bool names_no_file) {
+  take_in(run, path, false, names_no_file);
+}
 
 namespace {
 
 // Takes in the matches of one search from the `skip`-th on, as many as a count finds
 // (at most 32,000); returns that count: 0 when there were none, -1 when the directory
-// is missing or cannot be read (at the count, or when the names are collected).
-int take_in_matches(Run& run, const char* dir, const char* pattern, int skip) {
-  int count = find_files(nullptr, skip, INT16_MAX, dir, FIND_PATTERN, pattern);
+// is missing or cannot be read (at the count, or when the names are collected), or
+// when `cut`: the argument was cut to fit, and its search names no directory.
+int take_in_matches(Run& run, const char* dir, const char* pattern, int skip, bool cut) {
+  int count = find_files(nullptr, skip, INT16_MAX, dir, FIND_PATTERN, pattern, cut);
   if (count <= 0) return count;
   char** names = static_cast<char**>(calloc(static_cast<size_t>(count) + 1, sizeof *names));
   if (names == nullptr) return 0;
@@ -176,7 +187,10 @@ int take_in_matches(Run& run, const char* dir, const char* pattern, int skip) {
     return -1;
   }
   for (char** name = names; *name != nullptr; ++name) {
-    take_in(run, full_path(compose_name(COMPOSE_IN_DIRECTORY, *name, {dir})), true);
+    bool no_file = false;
+    const char* path =
+        full_path(compose_name(COMPOSE_IN_DIRECTORY, *name, {dir}, &no_file), &no_file);
+    take_in(run, path, true, no_file);
     free(*name);
   }
   free(names);
@@ -190,10 +204,13 @@ bool has_wildcards(const char* pattern) { return strpbrk(pattern, "*?") != nullp
 // name that no file answers to is reported as the file that cannot be opened (a typo
 // must not pass as success). A pattern stays silent when its directory was read and
 // holds no match, and is reported the same way when the directory cannot be read.
-void take_in_unmatched(Run& run, const char* dir, const char* pattern, bool search_failed) {
-  const char* path = full_path(compose_name(COMPOSE_IN_DIRECTORY, pattern, {dir}));
+void take_in_unmatched(Run& run, const char* dir, const char* pattern, bool search_failed,
+                       bool cut) {
+  bool no_file = cut;
+  const char* path =
+      full_path(compose_name(COMPOSE_IN_DIRECTORY, pattern, {dir}, &no_file), &no_file);
   if (!has_wildcards(pattern)) {
-    take_in_file(run, path);
+    take_in_file(run, path, no_file);
   } else if (search_failed) {
     enter_handed_over(run);
     report(run.diagnostics, MSG_CANNOT_OPEN, path);
@@ -203,14 +220,20 @@ void take_in_unmatched(Run& run, const char* dir, const char* pattern, bool sear
 }  // namespace
 
 void expand_argument(Run& run, const char* argument) {
-  char* dir = text_copy(compose_name(COMPOSE_DIRECTORY, argument));
-  char* pattern = text_copy(compose_name(COMPOSE_MEMBER_NAME, argument));
+  // An argument past 79 characters is cut: its directory and pattern name no file. A
+  // host path under a mapping counts as the DOS path it is.
+  bool cut = false;
+  std::string dos = dos_form_of(argument, &cut);
+  char* dir = text_copy(compose_name(COMPOSE_DIRECTORY, dos.c_str(), {}, &cut));
+  char* pattern = text_copy(compose_name(COMPOSE_MEMBER_NAME, dos.c_str(), {}, &cut));
   // A count stops at 32,000 names; a pattern that matches more is taken in by the
   // next 32,000 after those, and so on, so that no match is left out unsaid.
   if (dir != nullptr && pattern != nullptr) {
     int skip = 0, count;
-    while ((count = take_in_matches(run, dir, pattern, skip)) >= FIND_COUNT_LIMIT) skip += count;
-    if (count < 0 || (skip == 0 && count == 0)) take_in_unmatched(run, dir, pattern, count < 0);
+    while ((count = take_in_matches(run, dir, pattern, skip, cut)) >= FIND_COUNT_LIMIT)
+      skip += count;
+    if (count < 0 || (skip == 0 && count == 0))
+      take_in_unmatched(run, dir, pattern, count < 0, cut);
   }
   free(dir);
   free(pattern);
@@ -232,9 +255,9 @@ void take_in_arguments(Run& run, char** names) {
 void update_command(Run& run, const char* library_path, char** names) {
   if (!create_work_file(run.work, run.diagnostics)) return;
   LibraryLock lock;
-  lock.acquire(library_path);
+  if (!run.library_names_no_file) lock.acquire(library_path);
   std::string library_host;
-  Stream* library = stream_open_library(library_path, library_host);
+  Stream* library = open_library(run, library_path, library_host);
   if (library != nullptr) {
     load_directory(run, library_path, library);
   } else if (errno != ENOENT || !new_file_host_path(library_path, library_host)) {

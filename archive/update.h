@@ -19,5 +19,7 @@ void take_in_arguments(Run& run, char** names);
 void expand_argument(Run& run, const char* argument);
 
 // Takes in one file, given by its absolute path: classifies it, measures the member it
-// will become and enters it with add_member.
-void take_in_file(Run& run, const char* path);
+// will become and enters it with add_member. `names_no_file` when the path had to be
+// cut to fit (or is a host path that no drive holds): the file is not looked for and
+// cannot be opened.
+void take_in_file(Run& run, const char* path, bool names_no_file = false);

@@ -15,8 +15,7 @@
 namespace {
 
 // Files of a few KiB in the directory `in`: sources, and every third one a stored
-// form. (Named with their directory: other tests of this program make the empty text
-// one that was cut, and a bare name composed with it would name no file.)
+// form.
 std::vector<std::string> write_files(int count) {
   std::vector<std::string> names;
   mkdir("in", 0755);

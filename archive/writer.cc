@@ -160,9 +160,9 @@ void finish_rewrite(Run& run, const char* library_path, const std::string& libra
 
 void delete_command(Run& run, const char* library_path, char** names) {
   LibraryLock lock;
-  lock.acquire(library_path);
+  if (!run.library_names_no_file) lock.acquire(library_path);
   std::string library_host;
-  Stream* library = stream_open_library(library_path, library_host);
+  Stream* library = open_library(run, library_path, library_host);
   if (library == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
     return;

@@ -1,78 +1,51 @@
-// The reader of compiled members held whole in memory. Every byte is taken through
-// one bounds-checked cursor, so a truncated or malformed member ends the walk with a
-// problem instead of a read past its end; what each token carries is token_values.h.
+// The words of the faults, and the decoder of members held whole in memory: a loop of
+// the one walk over the member's bytes.
 #include "compiler/decoder.h"
-
-#include "compiler/token_codes.h"
-#include "compiler/token_values.h"
 
 namespace {
 
-struct MemberCursor {
-  const unsigned char* data;
-  size_t size;
-  size_t at;
-  uint8_t key;
-
-  Take take_byte(uint8_t& byte) {
-    if (at >= size) return Take::RAN_OUT;
-    byte = unscramble_byte(data[at++], key);
-    return Take::OK;
-  }
+// In the order of DecodeFaultKind.
+constexpr const char* FAULT_WORDS[] = {
+    "not a compiled member",
+    "missing end marker",
+    "code 0",
+    "truncated token",
+    "malformed token",
+    "truncated end marker",
+    "end marker without its 0",
+    "bytes after the end marker",
 };
-
-constexpr const char* NOT_COMPILED = "not a compiled member";
-
-bool fail(DecodeFault& fault, const char* what, size_t offset) {
-  fault.what = what;
-  fault.offset = offset;
-  return false;
-}
-
-// The end marker's second byte and nothing after it.
-bool check_end(const MemberCursor& cursor, size_t offset, DecodeFault& fault) {
-  MemberCursor rest = cursor;
-  uint8_t byte;
-  if (rest.take_byte(byte) != Take::OK) return fail(fault, "truncated end marker", offset);
-  if (byte != 0) return fail(fault, "end marker without its 0", offset);
-  if (rest.at != rest.size) return fail(fault, "bytes after the end marker", rest.at);
-  return true;
-}
+static_assert(sizeof FAULT_WORDS / sizeof FAULT_WORDS[0] == FAULT_BYTES_AFTER_END + 1,
+              "a word for every fault");
 
 }  // namespace
 
-uint8_t unscramble_byte(uint8_t stored, uint8_t key) { return static_cast<uint8_t>(~stored ^ key); }
+const char* fault_what(DecodeFaultKind kind) { return FAULT_WORDS[kind]; }
+
+std::string decode_fault_text(const DecodeFault& fault) {
+  std::string text = fault_what(fault.kind);
+  if (fault.kind == FAULT_NOT_COMPILED) return text;
+  return text + " at offset " + std::to_string(fault.offset);
+}
 
 bool decode_member(const unsigned char* data, size_t size, std::vector<DecodedToken>& tokens,
                    DecodeFault& fault) {
   tokens.clear();
   fault = DecodeFault{};
-  if (size < 2 || data[0] != COMPILED_MARK) return fail(fault, NOT_COMPILED, 0);
-  MemberCursor cursor{data, size, 2, data[1]};
-  for (;;) {
-    DecodedToken token;
-    token.offset = cursor.at;
-    if (cursor.take_byte(token.code) != Take::OK)
-      return fail(fault, "missing end marker", token.offset);
-    if (token.code == TOKEN_END) return check_end(cursor, token.offset, fault);
-    if (token.code == 0) return fail(fault, "code 0", token.offset);
-    Take taken = take_token_values(cursor, token);
-    if (taken != Take::OK) {
-      return fail(fault, taken == Take::RAN_OUT ? "truncated token" : "malformed token",
-                  token.offset);
-    }
+  MemoryBytes bytes{data, size};
+  uint8_t seed = 0;
+  TokenStep step = start_member_walk(bytes, seed, fault);
+  DecodedToken token;
+  while (step == STEP_TOKEN && (step = walk_next_token(bytes, seed, token, fault)) == STEP_TOKEN) {
     tokens.push_back(token);
   }
+  return step == STEP_END;
 }
 
 bool decode_member(const unsigned char* data, size_t size, std::vector<DecodedToken>& tokens,
                    std::string& problem) {
   DecodeFault fault;
-  if (decode_member(data, size, tokens, fault)) {
-    problem.clear();
-    return true;
-  }
-  problem = fault.what;
-  if (problem != NOT_COMPILED) problem += " at offset " + std::to_string(fault.offset);
-  return false;
+  bool whole = decode_member(data, size, tokens, fault);
+  problem = whole ? std::string() : decode_fault_text(fault);
+  return whole;
 }

@@ -139,8 +139,53 @@ TEST(Decoder, FaultGivesWhatAndWhere) {
     std::vector<DecodedToken> tokens;
     DecodeFault fault;
     EXPECT_FALSE(decode_member(c.member.data(), c.member.size(), tokens, fault)) << c.what;
-    EXPECT_STREQ(c.what, fault.what);
+    EXPECT_STREQ(c.what, fault_what(fault.kind));
     EXPECT_EQ(c.offset, fault.offset) << c.what;
+  }
+}
+
+// A reader whose file fails at one byte of the member, as a library file piece by
+// piece may.
+struct FailingBytes {
+  MemoryBytes memory;
+  size_t fails_at;
+
+  Take take_byte(uint8_t& byte) {
+    if (memory.at == fails_at) return Take::READ_ERROR;
+    return memory.take_byte(byte);
+  }
+  size_t position() const { return memory.position(); }
+  bool at_end() const { return memory.at_end(); }
+};
+
+// A failed read, wherever it falls (the header, a code, any value, the end marker),
+// ends the walk as a read error, never as a fault of the member, and only after every
+// token that lies wholly before it.
+TEST(Decoder, AReadErrorAnywhereEndsTheWalkAsOne) {
+  Bytes member = member_of({247, 1, 'A', 0, 'B', 0, 233,  'h',  0,   249, 1,  2,   248,
+                            0,   0, 0,   0, 0,   0, 0xF8, 0x3F, 245, 3,   10, 243, 0},
+                           0x33);
+  std::vector<DecodedToken> whole;
+  std::string problem;
+  ASSERT_TRUE(decode_member(member.data(), member.size(), whole, problem)) << problem;
+  for (size_t fails_at = 0; fails_at < member.size(); ++fails_at) {
+    FailingBytes bytes{{member.data(), member.size()}, fails_at};
+    uint8_t seed = 0;
+    DecodeFault fault;
+    DecodedToken token;
+    size_t tokens = 0;
+    TokenStep step = start_member_walk(bytes, seed, fault);
+    while (step == STEP_TOKEN &&
+           (step = walk_next_token(bytes, seed, token, fault)) == STEP_TOKEN) {
+      ++tokens;
+    }
+    EXPECT_EQ(STEP_READ_ERROR, step) << "failing at " << fails_at;
+    size_t before = 0;
+    while (before < whole.size() &&
+           (before + 1 < whole.size() ? whole[before + 1].offset : member.size() - 2) <= fails_at) {
+      ++before;
+    }
+    EXPECT_EQ(before, tokens) << "failing at " << fails_at;
   }
 }
 

@@ -10,8 +10,20 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/decoder.h"
 #include "compiler/token_codes.h"
+
+// One token of a compiled member. Only the fields of its kind are meaningful.
+struct DecodedToken {
+  size_t offset = 0;  // of the code byte, from the start of the member
+  uint8_t code = 0;
+  uint8_t qualified = 0;  // TOKEN_NAME
+  std::string name;       // TOKEN_NAME
+  std::string qualifier;  // TOKEN_NAME with qualified 1
+  uint8_t function = 0;   // TOKEN_FUNCTION
+  std::string text;       // TOKEN_STRING
+  int16_t integer = 0;    // TOKEN_INTEGER
+  double real = 0;        // TOKEN_REAL
+};
 
 // Why a value could not be taken: the member ran out, a limit was broken, or the
 // reader's file could not be read.

@@ -1,6 +1,8 @@
 // The command line and dispatch.
 #include "driver/dispatch.h"
 
+#include <string>
+
 #include "archive/read_commands.h"
 #include "archive/update.h"
 #include "archive/writer.h"
@@ -9,7 +11,7 @@
 #include "common/library_format.h"
 #include "driver/banner.h"
 #include "filenames/compose_name.h"
-#include "platform/dos_paths.h"
+#include "filenames/full_path.h"
 
 namespace {
 
@@ -28,11 +30,12 @@ constexpr CommandRow COMMANDS[] = {
 
 }  // namespace
 
-void compose_library_path(const char* argument, char* out) {
-  compose_name_into(out, COMPOSE_LIBRARY_NAME, argument, {LIBRARY_EXTENSION});
-  bool cut = text_was_cut(out);
+bool compose_library_path(const char* argument, char* out) {
+  bool cut = false;
+  std::string dos = dos_form_of(argument, &cut);
+  compose_name_into(out, COMPOSE_LIBRARY_NAME, dos.c_str(), {LIBRARY_EXTENSION}, &cut);
   for (char* p = out; *p != '\0'; ++p) *p = static_cast<char>(char_lower(char_of(*p)));
-  if (cut) note_cut_text(out);  // the path used is the lower-case one, and it is cut too
+  return cut;
 }
 
 void run_command_line(Run& run, int argc, char** argv) {
@@ -41,7 +44,7 @@ void run_command_line(Run& run, int argc, char** argv) {
     return;
   }
   char library_path[NAME_BUFFER_SIZE];
-  compose_library_path(argv[2], library_path);
+  run.library_names_no_file = compose_library_path(argv[2], library_path);
   char letter = static_cast<char>(char_lower(char_of(argv[1][0])));
   char** names = argv + 3;
   for (const CommandRow& command : COMMANDS) {

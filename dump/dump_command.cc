@@ -8,13 +8,13 @@
 
 #include <cstring>
 
-#include "dump/directory_listing.h"
-#include "dump/library_check.h"
-#include "dump/library_salvage.h"
-#include "dump/library_text.h"
-#include "dump/member_extract.h"
-#include "dump/source_listing.h"
-#include "dump/token_listing.h"
+#include "dump/check/library_check.h"
+#include "dump/extract/member_extract.h"
+#include "dump/library/directory_table.h"
+#include "dump/print/source_listing.h"
+#include "dump/print/textconv.h"
+#include "dump/salvage/library_salvage.h"
+#include "dump/tokens/token_listing.h"
 #include "platform/dos_drives.h"
 #include "platform/signals.h"
 #include "rewrite/work_file.h"
@@ -160,7 +160,7 @@ int take_option(int option, char** argv, DumpRequest& request, OptionScan& scan,
     case 'c':
     case OPTION_CHECK:
     case OPTION_VERIFY:
-      set_mode(request, MODE_VERIFY, scan);
+      set_mode(request, MODE_CHECK, scan);
       return -1;
     case 't':
     case OPTION_TOKENS:
@@ -224,7 +224,7 @@ int parse_options(int argc, char** argv, DumpRequest& request, DumpOutput& outpu
 // The name of the mode's option, for the diagnostics of misuse.
 const char* mode_option(DumpMode mode) {
   switch (mode) {
-    case MODE_VERIFY:
+    case MODE_CHECK:
       return "--check";
     case MODE_TOKENS:
       return "--tokens";
@@ -245,7 +245,7 @@ const char* mode_option(DumpMode mode) {
 int check_operands(const DumpRequest& request, int operands, DumpOutput& output) {
   std::string option = mode_option(request.mode);
   if (operands == 0) return misuse(output, "missing library operand");
-  if (request.mode == MODE_VERIFY && operands > 1) {
+  if (request.mode == MODE_CHECK && operands > 1) {
     return misuse(output, "--check takes no member names: it checks the whole library");
   }
   if (request.mode == MODE_SALVAGE && operands > 1) {
@@ -255,7 +255,7 @@ int check_operands(const DumpRequest& request, int operands, DumpOutput& output)
     return misuse(output, "--textconv takes no member names: it shows the whole library");
   }
   bool json_modes =
-      request.mode == MODE_DIRECTORY || request.mode == MODE_VERIFY || request.mode == MODE_TOKENS;
+      request.mode == MODE_DIRECTORY || request.mode == MODE_CHECK || request.mode == MODE_TOKENS;
   if (request.json && !json_modes) return misuse(output, "--json does not go with " + option);
   if (request.force && request.mode != MODE_EXTRACT) {
     return misuse(output, "--force goes only with --extract");
@@ -285,8 +285,8 @@ int parse_command_line(int argc, char** argv, DumpRequest& request, DumpOutput& 
 
 int run_request(const DumpRequest& request, const DumpInput& input, DumpOutput& output) {
   switch (request.mode) {
-    case MODE_VERIFY:
-      return verify_library(input, request.json, output);
+    case MODE_CHECK:
+      return check_library(input, request.json, output);
     case MODE_TOKENS:
       return list_tokens(input, request.members, request.json, output);
     case MODE_SOURCE:
@@ -300,9 +300,9 @@ int run_request(const DumpRequest& request, const DumpInput& input, DumpOutput& 
       return salvage_library(input, {request.target, request.library, request.standard_input},
                              output);
     case MODE_TEXTCONV:
-      return print_library_text(input, output);
+      return print_textconv(input, output);
     default:
-      return list_directory(input, request.members, request.json, output);
+      return list_directory(input, {request.members, request.json, request.zone}, output);
   }
 }
 
@@ -317,6 +317,7 @@ int run_varcdump(int argc, char** argv, DumpOutput& output) {
     ignore_quiet_signals();
     set_interrupt_callback(varcdump_interrupted);
   }
+  request.zone = parse_time_zone(getenv("TZ"));
   // The drives that varc maps, so that a library is found where varc finds it.
   bool drives_valid = true;
   for (const std::string& entry : map_drives(getenv("VARC_DRIVES"))) {

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "dump/dump_input.h"
+#include "archive/time_text.h"
+#include "dump/library/dump_input.h"
 
 enum DumpMode {
   MODE_DIRECTORY,
-  MODE_VERIFY,
+  MODE_CHECK,
   MODE_TOKENS,
   MODE_SOURCE,
   MODE_EXTRACT,
@@ -26,8 +27,9 @@ struct DumpRequest {
   std::string library;          // the path as opened: the argument, with ".ilf" when it lacks one
   std::vector<std::string> members;
   std::string target;  // --extract's DIR as given, or --salvage's NEW with ".ilf" if it lacks one
-  bool as_source = false;  // --source with --extract
-  bool force = false;      // --force
+  bool as_source = false;             // --source with --extract
+  bool force = false;                 // --force
+  TimeZone zone = DEFAULT_TIME_ZONE;  // of the directory's local times: TZ, as varc t reads it
 };
 
 // The exit status of a command line that varcdump cannot act on.

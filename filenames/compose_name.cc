@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "platform/dos_paths.h"
-
 namespace {
 
 constexpr int MAX_CHARS = NAME_BUFFER_SIZE - 1;
@@ -21,15 +19,12 @@ struct PathPart {
 PathPart part_of(const char* text, int length) { return PathPart{text, length, true}; }
 
 // The extra arguments in the order the fields consume them. A caller that passes
-// too few gets empty texts rather than a read past its list. An argument that was
-// itself cut makes the result cut.
+// too few gets empty texts rather than a read past its list.
 struct ExtraCursor {
   const char* const* next;
   const char* const* end;
-  bool took_cut = false;
   const char* take() {
     const char* arg = next != end ? *next++ : nullptr;
-    if (arg != nullptr && text_was_cut(arg)) took_cut = true;
     return arg != nullptr ? arg : "";
   }
 };
@@ -89,13 +84,13 @@ bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 }  // namespace
 
 char* compose_name_into(char* out, unsigned flags, const char* path,
-                        std::initializer_list<const char*> extra) {
+                        std::initializer_list<const char*> extra, bool* cut) {
   char work[NAME_BUFFER_SIZE];
   size_t length = strnlen(path, MAX_CHARS);
   memcpy(work, path, length);
   work[length] = '\0';
   Composed result{out};
-  result.cut = path[length] != '\0' || text_was_cut(path);
+  result.cut = path[length] != '\0';
   out[0] = '\0';
   ExtraCursor next{extra.begin(), extra.end()};
 
@@ -132,14 +127,14 @@ char* compose_name_into(char* out, unsigned flags, const char* path,
     append_part(result, ext, 3);
   }
   // A text cut to fit names no file, whatever it happens to spell now.
-  if (result.cut || next.took_cut) note_cut_text(out);
+  if (cut != nullptr && result.cut) *cut = true;
   return out;
 }
 
-const char* compose_name(unsigned flags, const char* path,
-                         std::initializer_list<const char*> extra) {
+const char* compose_name(unsigned flags, const char* path, std::initializer_list<const char*> extra,
+                         bool* cut) {
   static char result[NAME_BUFFER_SIZE];
-  return compose_name_into(result, flags, path, extra);
+  return compose_name_into(result, flags, path, extra, cut);
 }
 
 char* copy_max(char* dst, const char* src, int n) {

@@ -51,12 +51,19 @@ constexpr int NAME_BUFFER_SIZE = 80;
 // Composes `path` by `flags` into this module's static buffer and returns it; the
 // result lasts until the next call. One extra argument is consumed, in the order
 // directory, name, extension, by each field that holds PART_TAKE or PART_DEFAULT.
+//
+// `cut`, when given, carries being cut along with the text: a text that had to be cut
+// to fit (the path past its 79 characters, or the result past its 79) names no file,
+// whatever it happens to spell, and neither does any text made from it. So the
+// caller sets it when the path or an extra argument was itself cut, and the
+// composition sets it when it cuts; it is never cleared. The text is the same either
+// way.
 const char* compose_name(unsigned flags, const char* path,
-                         std::initializer_list<const char*> extra = {});
+                         std::initializer_list<const char*> extra = {}, bool* cut = nullptr);
 
 // The same, into the caller's buffer of at least NAME_BUFFER_SIZE bytes; returns `out`.
 char* compose_name_into(char* out, unsigned flags, const char* path,
-                        std::initializer_list<const char*> extra = {});
+                        std::initializer_list<const char*> extra = {}, bool* cut = nullptr);
 
 // Copies at most n characters of src, stopping at its end, then a terminator (dst
 // needs n + 1 bytes). Returns dst.

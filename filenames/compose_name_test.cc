@@ -96,6 +96,45 @@ TEST(ComposeName, LongPiecesNeverOverflowTheResult) {
   EXPECT_STREQ((d78 + "\\").c_str(), compose_name(32, "X.PRG", {d78.c_str()}));
 }
 
+// Being cut travels with the composed text: set when the path is longer than 79
+// characters or the result had to be cut to fit its 79, kept when the caller says an
+// input was cut already, and never cleared; the text is the same either way.
+TEST(ComposeName, SaysWhetherItsResultWasCut) {
+  const std::string p79(79, 'p'), p80(80, 'p'), d73(73, 'd'), d74(74, 'd'), d78(78, 'd');
+  const std::string long_argument = "MIXED.DIR/" + std::string(77, 'n');
+  const struct {
+    unsigned flags;
+    std::string path;
+    std::string extra;
+    bool cut_before;
+    std::string result;
+    bool cut_after;
+  } cases[] = {
+      {12, "APP", "ilf", false, "APP.ilf", false},
+      {12, "APP", "ilf", true, "APP.ilf", true},
+      {16, p79, "", false, "pppppppp", false},
+      {16, p80, "", false, "pppppppp", true},
+      {68, long_argument, "", false, "MIXED.DIR/", true},
+      {68, "MIXED.DIR/HO.C", "", false, "MIXED.DIR/", false},
+      {12, p79, "ilf", false, "pppppppp.ilf", false},
+      {32, "X.PRG", d73, false, d73 + "\\X.PRG", false},  // 79 exactly
+      {32, "X.PRG", d74, false, d74 + "\\X.PR", true},
+      {32, "X.PRG", d78, false, d78 + "\\", true},
+      {132, d78 + "\\A.ILF", "fcpyXXXX", false, d78 + "\\", true},
+  };
+  for (const auto& c : cases) {
+    bool cut = c.cut_before;
+    char out[NAME_BUFFER_SIZE];
+    EXPECT_STREQ(c.result.c_str(),
+                 compose_name_into(out, c.flags, c.path.c_str(), {c.extra.c_str()}, &cut))
+        << c.flags << " " << c.path;
+    EXPECT_EQ(c.cut_after, cut) << c.flags << " " << c.path;
+    cut = c.cut_before;
+    EXPECT_STREQ(c.result.c_str(), compose_name(c.flags, c.path.c_str(), {c.extra.c_str()}, &cut));
+    EXPECT_EQ(c.cut_after, cut) << c.flags << " " << c.path;
+  }
+}
+
 TEST(StringRoutines, CopyAppendAndSearch) {
   char buf[32] = "";
   EXPECT_STREQ("abc", copy_max(buf, "abcdef", 3));

@@ -23,20 +23,21 @@ const char* search_prefix(const char* dir) {
 }
 
 // The search pattern of a mode, in the caller's 80-byte buffer; the directory always
-// comes from `prefix`, whatever directory the pattern names itself.
-void build_pattern(char* out, unsigned mode, const char* prefix, const char* pattern) {
+// comes from `prefix`, whatever directory the pattern names itself. `cut` is set when
+// the pattern had to be cut to fit.
+void build_pattern(char* out, unsigned mode, const char* prefix, const char* pattern, bool& cut) {
   switch (mode) {
     case FIND_ALL:
-      compose_name_into(out, COMPOSE_IN_DIRECTORY, "*.*", {prefix});
+      compose_name_into(out, COMPOSE_IN_DIRECTORY, "*.*", {prefix}, &cut);
       break;
     case FIND_NAME:
-      compose_name_into(out, COMPOSE_IN_DIRECTORY_AS, pattern, {prefix, "*"});
+      compose_name_into(out, COMPOSE_IN_DIRECTORY_AS, pattern, {prefix, "*"}, &cut);
       break;
     case FIND_EXTENSION:
-      compose_name_into(out, COMPOSE_IN_DIRECTORY_AS, "*", {prefix, pattern});
+      compose_name_into(out, COMPOSE_IN_DIRECTORY_AS, "*", {prefix, pattern}, &cut);
       break;
     default:
-      compose_name_into(out, COMPOSE_IN_DIRECTORY, pattern, {prefix});
+      compose_name_into(out, COMPOSE_IN_DIRECTORY, pattern, {prefix}, &cut);
       break;
   }
 }
@@ -50,13 +51,16 @@ unsigned attribute_set(unsigned flags) {
 }  // namespace
 
 int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flags,
-                   const char* pattern) {
+                   const char* pattern, bool names_no_file) {
   char search_pattern[NAME_BUFFER_SIZE];
+  bool cut = names_no_file;
   build_pattern(search_pattern, flags & FIND_MODE_BITS, search_prefix(dir != nullptr ? dir : ""),
-                pattern != nullptr ? pattern : "");
+                pattern != nullptr ? pattern : "", cut);
   unsigned attributes = attribute_set(flags);
-  const char* name = find_entry(attributes, search_pattern);
-  if (name == nullptr && find_failure() != 0) {
+  // A pattern that names no file is searched for nowhere: the search fails as on an
+  // invalid drive, and no directory that its text happens to spell is read.
+  const char* name = cut ? nullptr : find_entry(attributes, search_pattern);
+  if (name == nullptr && (cut || find_failure() != 0)) {
     if (out != nullptr) out[0] = nullptr;
     return -1;
   }

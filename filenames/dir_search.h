@@ -27,9 +27,11 @@ constexpr int16_t FIND_COUNT_LIMIT = 32000;
 // 32000. Returns the number of names taken, or -1 when the directory is missing or
 // cannot be read, which is not an empty directory (then `out` holds only its null).
 // Reports nothing: every other failure ends the search, and an allocation failure
-// leaves the count at the names stored.
+// leaves the count at the names stored. `names_no_file` when `dir` or `pattern` was
+// cut to fit: that search, like one whose pattern had to be cut, names no directory
+// and gives -1 without reading any.
 int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flags,
-                   const char* pattern);
+                   const char* pattern, bool names_no_file = false);
 
 // The bit of find_entry's attributes that asks for the next entry of the search.
 constexpr unsigned FIND_ENTRY_NEXT = 0x8000;

@@ -116,6 +116,27 @@ TEST(FindFiles, ParentDirectory) {
   EXPECT_EQ(Names({"MAIN.PRG"}), found(0, 100, "../", FIND_PATTERN, "main.prg"));
 }
 
+// A search whose directory or pattern was cut to fit, or whose own pattern had to be,
+// names no directory: it reads none and fails as on an invalid drive, even where the
+// cut text spells a directory and a file that are there.
+TEST(FindFiles, ASearchThatNamesNoFileReadsNothing) {
+  SearchFixture fixture;
+  const std::string fits(70, 'd'), too_long(72, 'd');  // with "\MAIN.PRG": 79 and 81
+  for (const std::string& made : {fits, too_long}) {
+    ASSERT_EQ(0, mkdir(made.c_str(), 0755));
+    fixture.dir.write(made + "/main.prg", "");
+    fixture.dir.write(made + "/main.p", "");  // what the cut pattern spells
+  }
+  char* out[4] = {reinterpret_cast<char*>(1)};
+  EXPECT_EQ(-1, find_files(out, 0, 3, "", FIND_PATTERN, "main.prg", true));
+  EXPECT_EQ(nullptr, out[0]);
+  EXPECT_EQ(-1, find_files(nullptr, 0, 3, "", FIND_ALL, nullptr, true));
+  EXPECT_EQ(1, find_files(nullptr, 0, 3, "", FIND_PATTERN, "main.prg", false));
+  EXPECT_EQ(Names({"MAIN.PRG"}), found(0, 3, (fits + "\\").c_str(), FIND_PATTERN, "MAIN.PRG"));
+  EXPECT_EQ(-1, find_files(nullptr, 0, 3, (too_long + "\\").c_str(), FIND_PATTERN, "MAIN.PRG"));
+  EXPECT_EQ(Names(), found(0, 3, (too_long + "\\").c_str(), FIND_PATTERN, "MAIN.PRG"));
+}
+
 TEST(FindFiles, SkipAndMaxTakeASliceInDirectoryOrder) {
   SearchFixture fixture;
   Names all = found(0, 100, "", FIND_ALL, nullptr);

@@ -1,12 +1,14 @@
-// full_path and fold_path: the text alone, apart from the current drive and directory.
+// full_path and fold_path: the text alone, apart from the current drive and directory
+// and the drive that holds a host path.
 #include "filenames/full_path.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/chars.h"
 #include "filenames/compose_name.h"
 #include "filenames/dir_search.h"
-#include "platform/dos_paths.h"
+#include "platform/dos_drives.h"
 
 namespace {
 
@@ -20,8 +22,8 @@ void remove_dot_steps(char* text) {
 }
 
 // Removes every "\..\" step together with the directory before it. A ".." right
-// after the root has no directory before it: it stays at the root, as the root's
-// parent is the root on the host, so C:\..\X.PRG gives C:\X.PRG.
+// after the root has no directory before it: it stays at the root, as on DOS and as
+// the file services keep it on every drive, so C:\..\X.PRG gives C:\X.PRG.
 void remove_parent_steps(char* text) {
   while (char* step = strstr(text, "\\..\\")) {
     char* keep = step;  // the backslash the rest goes after
@@ -44,11 +46,24 @@ bool append_cut(char* out, const char* text) {
 
 }  // namespace
 
-const char* full_path(const char* path) {
+const char* full_path(const char* path, bool* names_no_file) {
   if (path[0] == '\\' && path[1] == '\\') return copy_max(result, path, PATH_LIMIT);
-  bool cut = text_was_cut(path);
+  bool no_file = names_no_file != nullptr && *names_no_file;
   char drive = static_cast<char>(char_lower(char_of(current_drive())));
-  if (path[0] != '\0' && path[1] == ':') {
+  std::string host_rest;
+  if (path[0] == '/') {
+    // A host path, as the shell gives it: on the drive that holds it. One that no
+    // drive holds keeps its place on C, the host's root, and names no file.
+    int on = host_path_drive(path, host_rest);
+    if (on < 0) {
+      no_file = true;
+      on = 'c' - 'a';
+      host_rest = path + 1;
+    }
+    drive = static_cast<char>('a' + on);
+    host_rest.insert(0, "\\");
+    path = host_rest.c_str();
+  } else if (path[0] != '\0' && path[1] == ':') {
     drive = path[0];
     path += 2;
   }
@@ -58,17 +73,31 @@ const char* full_path(const char* path) {
   if (path[0] != '\\' && path[0] != '/') {
     char directory[CURRENT_DIR_SIZE];
     bool directory_cut = false;
-    cut = append_cut(result, current_dir(drive, directory, &directory_cut)) || cut;
-    cut = directory_cut || cut;
-    if (strlen(result) != 3) cut = append_cut(result, "/") || cut;
+    no_file = append_cut(result, current_dir(drive, directory, &directory_cut)) || no_file;
+    no_file = directory_cut || no_file;
+    if (strlen(result) != 3) no_file = append_cut(result, "/") || no_file;
   }
-  cut = append_cut(result, path) || cut;
+  no_file = append_cut(result, path) || no_file;
   fold_path(result);
   remove_dot_steps(result);
   remove_parent_steps(result);
   // A path cut to fit, or made from a working directory that was, names no file.
-  if (cut) note_cut_text(result);
+  if (names_no_file != nullptr) *names_no_file = no_file;
   return result;
+}
+
+std::string dos_form_of(const char* path, bool* names_no_file) {
+  if (path[0] != '/' || !drives_mapped()) return path;
+  std::string below;
+  int drive = host_path_drive(path, below);
+  if (drive < 0) {
+    if (names_no_file != nullptr) *names_no_file = true;
+    return path;
+  }
+  std::string dos = std::string(1, static_cast<char>('A' + drive)) + ":\\" + below;
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  return dos;
 }
 
 char* fold_path(char* text) {

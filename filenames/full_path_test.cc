@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/mapped_drives.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -110,6 +111,135 @@ TEST(FullPath, DeepCurrentDirectoryIsCutAndTheResultFits) {
   std::string long_name(40, 'n');
   std::string expected = (cut + "\\" + std::string(40, 'N')).substr(0, 79);
   EXPECT_EQ(single_separators(expected), full_path(long_name.c_str()));
+}
+
+// Whether the text names no file travels with it: set when the result had to be cut
+// to fit its 79 characters, kept when the caller says the path was cut already, and
+// never cleared; the text is the same either way.
+TEST(FullPath, SaysWhenItsResultNamesNoFile) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, chdir("/"));
+  forget_listings();
+  const std::string fits = "C:\\" + std::string(76, 'A');  // 79 characters
+  const std::string one_more = "C:\\" + std::string(77, 'A');
+  const std::string relative_fits(76, 'a');
+  const struct {
+    std::string path;
+    bool cut_before;
+    std::string result;
+    bool cut_after;
+  } cases[] = {
+      {"x.prg", false, "C:\\X.PRG", false},
+      {"x.prg", true, "C:\\X.PRG", true},
+      {fits, false, fits, false},
+      {one_more, false, fits, true},
+      {relative_fits, false, fits, false},
+      {relative_fits + "a", false, fits, true},
+      {"/" + std::string(77, 'a'), false, fits, true},
+      {fits + "\\..\\X", false, fits, true},  // a step past the cut is never seen
+  };
+  for (const auto& c : cases) {
+    bool cut = c.cut_before;
+    EXPECT_EQ(c.result, full_path(c.path.c_str(), &cut)) << c.path;
+    EXPECT_EQ(c.cut_after, cut) << c.path;
+    EXPECT_EQ(c.result, full_path(c.path.c_str())) << c.path;
+  }
+}
+
+TEST(FullPath, APathMadeFromACutCurrentDirectoryNamesNoFile) {
+  ScratchDirectory dir;
+  std::string deep = dir.path();
+  while (deep.size() < 120) {
+    deep += "/deeper";
+    ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+  }
+  ASSERT_EQ(0, chdir(deep.c_str()));
+  forget_listings();
+  bool cut = false;
+  full_path("x.prg", &cut);
+  EXPECT_TRUE(cut) << "relative to a cut current directory";
+  cut = false;
+  EXPECT_STREQ("C:\\X.PRG", full_path("\\x.prg", &cut));
+  EXPECT_FALSE(cut) << "from the root: the current directory plays no part";
+}
+
+// A path that begins with '/' is a host path: the DOS path of the drive that holds it,
+// so that it gives the same text (and a source the same seed) as the path typed
+// inside the project; one that climbs out of the drive is C's, and with C mapped
+// elsewhere one that no drive holds names no file. A path that begins with '\'
+// keeps its DOS meaning.
+TEST(FullPath, HostPathsLieOnTheDriveThatHoldsThem) {
+  ScratchDirectory dir;
+  for (const char* made : {"app", "app/src", "c"}) ASSERT_EQ(0, mkdir(made, 0755));
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  const std::string root = cwd;
+  const std::string app = root + "/app";
+  const struct {
+    std::string mapping;
+    std::string path;
+    std::string result;
+    bool names_no_file;
+  } cases[] = {
+      {"D=" + app, app + "/src/menu.prg", "D:\\SRC\\MENU.PRG", false},
+      {"D=" + app, "menu.prg", "D:\\SRC\\MENU.PRG", false},
+      {"D=" + app, app, "D:\\", false},
+      {"D=" + app, app + "/src/../../app/x", "D:\\X", false},
+      {"D=" + app, app + "/../c/x", dos_form(root) + "\\C\\X", false},
+      {"D=" + app, "\\x", "D:\\X", false},
+      {"D=" + app, "../../../x", "D:\\X", false},
+      {"D=" + app, "D:\\..\\..\\x", "D:\\X", false},
+      {"C=" + root + "/c;D=" + app, app + "/src/x", "D:\\SRC\\X", false},
+      {"C=" + root + "/c;D=" + app, root + "/c/y", "C:\\Y", false},
+      {"C=" + root + "/c;D=" + app, "/etc/x", "C:\\ETC\\X", true},
+      {"C=" + root + "/c;D=" + app, app + "/../x", dos_form(root) + "\\X", true},
+  };
+  for (const auto& c : cases) {
+    MappedDrives drives(c.mapping);
+    ASSERT_EQ(0, chdir((app + "/src").c_str()));
+    forget_working_directory();
+    bool names_no_file = false;
+    EXPECT_EQ(c.result, full_path(c.path.c_str(), &names_no_file)) << c.mapping << " " << c.path;
+    EXPECT_EQ(c.names_no_file, names_no_file) << c.mapping << " " << c.path;
+    ASSERT_EQ(0, chdir(root.c_str()));
+  }
+}
+
+// A host path from the command line is, under a mapping, the DOS path of the drive
+// that holds it, so that the 79 characters count that DOS path: a project far below
+// the host's root still has short paths. Without a mapping, and for every path that is
+// no host path, the text stays as it is.
+TEST(DosFormOf, AHostPathUnderAMappingIsItsDosPath) {
+  ScratchDirectory dir;
+  std::string deep = std::string(60, 'p') + "/" + std::string(60, 'q');
+  for (const std::string& made : {std::string(60, 'p'), deep, deep + "/Src", std::string("c")})
+    ASSERT_EQ(0, mkdir(made.c_str(), 0755));
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  const std::string root = cwd;
+  const std::string app = root + "/" + deep;
+  const struct {
+    std::string mapping;
+    std::string path;
+    std::string dos;
+    bool names_no_file;
+  } cases[] = {
+      {"", app + "/Src/menu.prg", app + "/Src/menu.prg", false},
+      {"D=" + app, app + "/Src/menu.prg", "D:\\Src\\menu.prg", false},
+      {"D=" + app, app + "/Src/", "D:\\Src\\", false},
+      {"D=" + app, app, "D:\\", false},
+      {"D=" + app, "Src/menu.prg", "Src/menu.prg", false},
+      {"D=" + app, "\\Src\\menu.prg", "\\Src\\menu.prg", false},
+      {"D=" + app, "C:/x", "C:/x", false},
+      {"D=" + app, "/x/y", "C:\\x\\y", false},
+      {"C=" + root + "/c;D=" + app, "/x/y", "/x/y", true},
+  };
+  for (const auto& c : cases) {
+    MappedDrives drives(c.mapping);
+    bool names_no_file = false;
+    EXPECT_EQ(c.dos, dos_form_of(c.path.c_str(), &names_no_file)) << c.mapping << " " << c.path;
+    EXPECT_EQ(c.names_no_file, names_no_file) << c.mapping << " " << c.path;
+  }
 }
 
 TEST(FoldPath, SeparatorsBecomeOneBackslashAndLettersUpperCase) {

@@ -1,5 +1,6 @@
-// The drive table and the current place: the mapping read from its text, and the
-// working directory matched against the mapped directories once per run.
+// The drive table and the current place: the mapping read from its text, the working
+// directory matched against the mapped directories once per run, and host paths
+// matched against them the same way.
 #include "platform/dos_drives.h"
 
 #include <sys/stat.h>
@@ -16,8 +17,16 @@ namespace {
 constexpr int DRIVE_COUNT = 26;
 constexpr int DRIVE_C = 2;
 
+// A directory's identity on the host, whatever name or link reaches it.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 struct Drives {
   std::array<std::string, DRIVE_COUNT> directory;  // empty: no directory
+  std::array<Identity, DRIVE_COUNT> identity;      // of the directory an entry mapped
+  std::array<bool, DRIVE_COUNT> entered{};         // mapped by an entry of the text
   bool mapped = false;                             // any entry at all
   bool place_found = false;
   CurrentPlace place;
@@ -41,46 +50,60 @@ std::string directory_text(const std::string& text) {
   return directory;
 }
 
-bool is_directory(const std::string& path) {
-  struct stat status;
-  return host_stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// Maps one entry "L=/dir"; false when it is not of that form or names no directory.
+// Maps one entry "L=/dir"; false when it is not of that form, names no directory, or
+// names a letter that an earlier entry of the same text mapped.
 bool map_entry(const std::string& entry) {
   if (entry.size() < 3 || entry[1] != '=' || !char_is_letter(char_of(entry[0]))) return false;
+  int drive = char_upper(char_of(entry[0])) - 'A';
+  if (drives().entered[drive]) return false;
   std::string directory = directory_text(entry.substr(2));
-  if (directory.empty() || !is_directory(directory)) return false;
-  drives().directory[char_upper(char_of(entry[0])) - 'A'] = directory;
+  struct stat status;
+  if (directory.empty() || host_stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    return false;
+  drives().directory[drive] = directory;
+  drives().identity[drive] = Identity{status.st_dev, status.st_ino};
+  drives().entered[drive] = true;
   drives().mapped = true;
   return true;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// Where the last ".." component of `path` ends (0 when it has none): an ancestor that
+// holds the path must hold its ".." steps too, or the rest below it would climb out.
+size_t end_of_parent_steps(const std::string& path) {
+  size_t floor = 0;
+  for (size_t at = 0; at < path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    if (end - at == 2 && path[at] == '.' && path[at + 1] == '.') floor = end;
+    at = end + 1;
+  }
+  return floor;
 }
 
-// The mapped drive whose directory is the working directory `cwd` or its nearest
-// ancestor, matched as files (so that a link in a mapped path matches too); the rest
-// of `cwd` below it goes to `below`. -1 when none is.
-int drive_holding(const std::string& cwd, std::string& below) {
-  std::array<struct stat, DRIVE_COUNT> mapped;
-  std::array<bool, DRIVE_COUNT> usable{};
-  for (int d = 0; d < DRIVE_COUNT; ++d)
-    usable[d] =
-        !drives().directory[d].empty() && host_stat(drives().directory[d].c_str(), &mapped[d]) == 0;
-  for (size_t end = cwd.size(); end > 0; end = cwd.rfind('/', end - 1)) {
-    std::string ancestor = cwd.substr(0, end);
+// The drive that a mapping entered whose directory is the absolute host path `path`
+// or its nearest ancestor, matched as files (so that a link in a mapped path matches
+// too); the rest of `path` below it goes to `below`. -1 when none is.
+int mapped_drive_holding(const std::string& path, std::string& below) {
+  const Drives& table = drives();
+  size_t floor = end_of_parent_steps(path);
+  for (size_t end = path.size();;) {
     struct stat status;
-    if (host_stat(ancestor.c_str(), &status) != 0) continue;
-    for (int d = 0; d < DRIVE_COUNT; ++d) {
-      if (!usable[d] || !same_file(mapped[d], status)) continue;
-      below = end < cwd.size() ? cwd.substr(end + 1) : "";
-      return d;
+    std::string ancestor = end == 0 ? "/" : path.substr(0, end);
+    if (host_stat(ancestor.c_str(), &status) == 0) {
+      for (int d = 0; d < DRIVE_COUNT; ++d) {
+        const Identity& mapped = table.identity[d];
+        if (!table.entered[d] || mapped.device != status.st_dev || mapped.inode != status.st_ino)
+          continue;
+        size_t rest = end;
+        while (rest < path.size() && path[rest] == '/') ++rest;
+        below = path.substr(rest);
+        return d;
+      }
     }
-    if (end == 0) break;
+    size_t slash = end == 0 ? std::string::npos : path.rfind('/', end - 1);
+    if (slash == std::string::npos || slash < floor) return -1;
+    end = slash;
   }
-  return -1;
 }
 
 CurrentPlace find_place() {
@@ -92,7 +115,7 @@ CurrentPlace find_place() {
   }
   std::string text = cwd;
   if (drives().mapped) {
-    int drive = drive_holding(text, place.below);
+    int drive = mapped_drive_holding(text, place.below);
     if (drive >= 0) {
       place.drive = drive;
       return place;
@@ -124,6 +147,8 @@ std::vector<std::string> map_drives(const char* text) {
   return invalid;
 }
 
+bool drives_mapped() { return drives().mapped; }
+
 void forget_working_directory() { drives().place_found = false; }
 
 void forget_drives() {
@@ -137,6 +162,12 @@ const std::string* drive_directory(int drive) {
   return &drives().directory[drive];
 }
 
+bool is_mapped_root(int drive, dev_t device, ino_t inode) {
+  if (drive < 0 || drive >= DRIVE_COUNT || !drives().entered[drive]) return false;
+  const Identity& root = drives().identity[drive];
+  return root.device == device && root.inode == inode;
+}
+
 const CurrentPlace& current_place() {
   Drives& table = drives();
   if (!table.place_found) {
@@ -144,4 +175,17 @@ const CurrentPlace& current_place() {
     table.place_found = true;
   }
   return table.place;
+}
+
+int host_path_drive(const char* host_path, std::string& below) {
+  if (drives().mapped) {
+    int drive = mapped_drive_holding(host_path, below);
+    if (drive >= 0) return drive;
+  }
+  if (drives().directory[DRIVE_C] != "/") return -1;
+  below = host_path;
+  size_t rest = 0;
+  while (rest < below.size() && below[rest] == '/') ++rest;
+  below.erase(0, rest);
+  return DRIVE_C;
 }

@@ -4,18 +4,24 @@
 // holds the working directory (the nearest, when several do), and C otherwise; its
 // current directory is the rest of the working directory below that one. So a project
 // under a long host path is worked on as D:\SRC, and every path the tool forms from it
-// (the compiled members' seeds included) is the same wherever the project lies.
+// (the compiled members' seeds included) is the same wherever the project lies. A host
+// path (one that begins with '/') lies on a drive found the same way.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
 // Maps drives by `text`, entries "L=/absolute/host/dir" separated by ';' (L a letter,
-// either case; empty entries are passed over; a later entry for a letter replaces an
-// earlier one). Returns the entries that are not of that form or whose directory does
-// not exist, for the caller to report; they map nothing. Null or empty text maps
-// nothing: C stays the host's root.
+// either case; empty entries are passed over). Returns the entries that are not of
+// that form, whose directory does not exist, or that map a letter an earlier entry
+// already mapped, for the caller to report; they map nothing (the earlier mapping of
+// a letter stands). Null or empty text maps nothing: C stays the host's root.
 std::vector<std::string> map_drives(const char* text);
+
+// True when an entry of the mapping mapped a drive.
+bool drives_mapped();
 
 // Forgets the mapping and the working directory found (tests that change either).
 void forget_drives();
@@ -26,9 +32,14 @@ void forget_working_directory();
 // The host directory of drive `drive` (0 for A), or null when it names no directory.
 const std::string* drive_directory(int drive);
 
+// True when a mapping entered drive `drive` and the host directory of identity
+// `device`, `inode` is its directory: the drive's root.
+bool is_mapped_root(int drive, dev_t device, ino_t inode);
+
 // The current drive (0 for A), and the working directory below that drive's
 // directory in host form: "" at its root, "src/lib" below it. `known` is false when
-// the host cannot tell the working directory; then nothing is below.
+// the host cannot tell the working directory, or when it lies on no drive (C is
+// mapped elsewhere and no mapped directory holds it); then nothing is below.
 struct CurrentPlace {
   int drive = 2;
   std::string below;
@@ -38,3 +49,12 @@ struct CurrentPlace {
 // Found from the working directory at the first call, then kept: the tool never
 // changes its working directory.
 const CurrentPlace& current_place();
+
+// The drive (0 for A) that the host path `host_path` (beginning with '/') lies on, as
+// the shell and every host tool read that path: the mapped drive whose directory is
+// the path or its nearest ancestor, matched as files as the current drive is; else C
+// when C is the host's root. `below` gets the rest of the path below that drive's
+// directory ("" for the directory itself). -1 when no drive holds the path (C is
+// mapped elsewhere): it names no file. Without a mapping, always C and the path
+// without its leading '/'.
+int host_path_drive(const char* host_path, std::string& below);

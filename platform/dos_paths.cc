@@ -1,6 +1,7 @@
-// DOS paths on the host: the drive, the separators, and the lookup of each component
-// in the directory reached so far, through the listing cache; the DOS name of a host
-// entry; the current drive and the current directory as DOS reports them.
+// DOS paths on the host: the drive (a host path's too), the separators, the ".." that
+// stays at its drive's root, and the lookup of each component in the directory
+// reached so far, through the listing cache; the DOS name of a host entry; the current
+// drive and the current directory as DOS reports them.
 #include "platform/dos_paths.h"
 
 #include <sys/stat.h>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <unordered_set>
 
 #include "common/chars.h"
 #include "platform/dir_listing.h"
@@ -85,6 +85,31 @@ std::string lookup_component(const std::string& dir, const std::string& componen
   return at != NO_ENTRY ? listing->entries[at].name : component;
 }
 
+// Where the walk over a path's components stands: the host path reached so far, and
+// how many components below its drive's directory that lies. `bounded` when a ".."
+// at that directory must stay there: below a mapped directory the host's own ".."
+// would walk out of the drive, while at the host's root (C unmapped) the host keeps
+// ".." at the root itself.
+struct Walk {
+  std::string host;
+  int depth = 0;
+  bool bounded = false;
+};
+
+// Takes one component onto the walk: "." and ".." as the host treats them, except
+// that no path climbs above the root of its drive (D:\..\..\X is D:\X, as on DOS).
+void take_step(Walk& walk, const std::string& component) {
+  bool parent = component == "..";
+  if (parent && walk.depth == 0 && walk.bounded) return;
+  if (parent) {
+    if (walk.depth > 0) --walk.depth;
+  } else if (component != ".") {
+    ++walk.depth;
+  }
+  if (!walk.host.empty() && walk.host.back() != '/') walk.host += '/';
+  walk.host += component;
+}
+
 // The directory parts of the last few paths resolved, kept until the tool changes a
 // cached listing or the cache is forgotten (which a test that changes the working
 // directory does): the thousands of files of one directory that a run searches for
@@ -93,7 +118,7 @@ std::string lookup_component(const std::string& dir, const std::string& componen
 // ("C:\WORK\SRC\").
 struct ResolvedDirectory {
   std::string dos;                      // the DOS path up to its last separator
-  std::string host;                     // the host directory it names
+  Walk walk;                            // the host directory it names, and its depth
   std::shared_ptr<DirListing> listing;  // its listing, once the lookups met it
   unsigned long changes = 0;            // listing_changes() when it was resolved
   bool valid = false;
@@ -111,9 +136,9 @@ ResolvedDirectory* kept_directory(const char* dos_path, size_t length) {
   return nullptr;
 }
 
-// Resolves the components of [p, end) one by one onto `host`. The listing of the
+// Resolves the components of [p, end) one by one onto the walk. The listing of the
 // directory that the last component lies in is left in `listing`.
-void resolve_components(const char* p, const char* end, std::string& host,
+void resolve_components(const char* p, const char* end, Walk& walk,
                         std::shared_ptr<DirListing>& listing, int& unlisted) {
   while (p < end) {
     const char* stop = p;
@@ -121,17 +146,26 @@ void resolve_components(const char* p, const char* end, std::string& host,
     size_t length = static_cast<size_t>(stop - p);
     std::string component(p, length);
     if (!is_dot_step(p, length))
-      component = lookup_component(host.empty() ? "." : host, component, listing, unlisted);
-    if (!host.empty() && host.back() != '/') host += '/';
-    host += component;
+      component =
+          lookup_component(walk.host.empty() ? "." : walk.host, component, listing, unlisted);
+    take_step(walk, component);
     listing = nullptr;  // the next component lies in another directory
     p = stop;
     while (p < end && is_separator(*p)) ++p;
   }
 }
 
-// The texts that were cut to fit, which name no file.
-std::unordered_set<std::string>& cut_texts = *new std::unordered_set<std::string>;
+// The number of components of a host path below a drive's directory ("src/lib": 2).
+int components_of(const std::string& below) {
+  int count = 0;
+  for (size_t at = 0; at < below.size();) {
+    size_t end = below.find('/', at);
+    if (end == std::string::npos) end = below.size();
+    if (end > at) ++count;
+    at = end + 1;
+  }
+  return count;
+}
 
 // Copies one field, blank-padded; in a pattern a '*' fills the rest with '?' and
 // whatever follows it in the field is ignored.
@@ -145,15 +179,17 @@ void fill_field(char* field, size_t width, const char* text, size_t length, bool
   }
 }
 
-// Where a DOS path starts on the host: its drive prefix is stripped from `p`, and
-// `start` is the host directory that the rest is found from: the drive's directory
-// for a path from its root, or for any path on a drive that is not the current one
-// (whose current directory is its root); empty for a path relative to the current
-// directory, which is the host's working directory. False for a network name or a
+// Where a DOS path starts on the host: its drive prefix is stripped from `p`, `drive`
+// is the drive it lies on, and the walk starts at the host directory that the rest is
+// found from: the drive's directory for a path from its root, or for any path on a
+// drive that is not the current one (whose current directory is its root); empty for
+// a path relative to the current directory, which is the host's working directory,
+// that many components below the drive's directory. False for a network name or a
 // drive that names no directory.
-bool start_of(const char*& p, std::string& start) {
+bool start_of(const char*& p, Walk& walk, int& drive) {
   if (p[0] == '\\' && p[1] == '\\') return false;
-  int drive = current_place().drive;
+  const CurrentPlace& place = current_place();
+  drive = place.drive;
   if (p[0] != '\0' && p[1] == ':') {
     int16_t letter = char_upper(char_of(p[0]));
     if (letter < 'A' || letter > 'Z') return false;
@@ -162,8 +198,73 @@ bool start_of(const char*& p, std::string& start) {
   }
   const std::string* directory = drive_directory(drive);
   if (directory == nullptr) return false;
-  start.clear();
-  if (is_separator(*p) || drive != current_place().drive) start = *directory;
+  walk = Walk{};
+  walk.bounded = *directory != "/";
+  if (is_separator(*p) || drive != place.drive)
+    walk.host = *directory;
+  else if (place.known)
+    walk.depth = components_of(place.below);
+  else
+    walk.bounded = false;  // a working directory on no drive has no drive root to keep to
+  return true;
+}
+
+// resolve_dos_path, which also gives the drive that the path lies on.
+bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup,
+                      int& drive);
+
+// A host path as the shell gives it (one that begins with '/'): the DOS path of the
+// drive that holds it, resolved as such, so that it names the file the shell means
+// and never one outside every drive.
+bool resolve_host_path(const char* host_path, std::string& host, int* unlisted_error, Lookup lookup,
+                       int& drive) {
+  std::string below;
+  drive = host_path_drive(host_path, below);
+  if (drive < 0) {
+    host.clear();
+    return false;
+  }
+  std::string dos = std::string(1, static_cast<char>('A' + drive)) + ":\\" + below;
+  return resolve_on_drive(dos.c_str(), host, unlisted_error, lookup, drive);
+}
+
+bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup,
+                      int& drive) {
+  if (dos_path[0] == '/') return resolve_host_path(dos_path, host, unlisted_error, lookup, drive);
+  int unlisted = 0;
+  host.clear();
+  const char* p = dos_path;
+  Walk walk;
+  if (!start_of(p, walk, drive)) return false;
+  const char* end = p + strlen(p);
+  const char* last = end;  // the last component: after the last separator
+  while (last > p && !is_separator(last[-1])) --last;
+  size_t directory_length = static_cast<size_t>(last - dos_path);
+  std::shared_ptr<DirListing> listing;
+  ResolvedDirectory* kept = kept_directory(dos_path, directory_length);
+  if (kept != nullptr) {
+    walk = kept->walk;
+    listing = kept->listing;
+  } else {
+    while (is_separator(*p)) ++p;
+    resolve_components(p, last, walk, listing, unlisted);
+    // A directory found without its parent's listing may have been missed: not kept.
+    kept = &kept_directories[next_kept];
+    next_kept = (next_kept + 1) % KEPT_DIRECTORIES;
+    *kept = ResolvedDirectory{std::string(dos_path, directory_length), walk, nullptr,
+                              listing_changes(), unlisted == 0};
+  }
+  if (last < end) {
+    std::string component(last, static_cast<size_t>(end - last));
+    if (!is_dot_step(last, component.size())) {
+      component = lookup_component(walk.host.empty() ? "." : walk.host, component, listing,
+                                   unlisted, lookup);
+      if (kept->changes == listing_changes()) kept->listing = listing;
+    }
+    take_step(walk, component);
+  }
+  host = walk.host.empty() ? "." : walk.host;
+  if (unlisted_error != nullptr) *unlisted_error = unlisted;
   return true;
 }
 
@@ -172,55 +273,16 @@ bool start_of(const char*& p, std::string& start) {
 void forget_resolved_paths() {
   for (ResolvedDirectory& kept : kept_directories) kept = ResolvedDirectory{};
   next_kept = 0;
-  cut_texts.clear();
 }
 
 bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup) {
-  int unlisted = 0;
-  host.clear();
-  const char* p = dos_path;
-  std::string start;
-  if (text_was_cut(dos_path) || !start_of(p, start)) return false;
-  const char* end = p + strlen(p);
-  const char* last = end;  // the last component: after the last separator
-  while (last > p && !is_separator(last[-1])) --last;
-  size_t directory_length = static_cast<size_t>(last - dos_path);
-  std::shared_ptr<DirListing> listing;
-  ResolvedDirectory* kept = kept_directory(dos_path, directory_length);
-  if (kept != nullptr) {
-    host = kept->host;
-    listing = kept->listing;
-  } else {
-    host = start;
-    while (is_separator(*p)) ++p;
-    resolve_components(p, last, host, listing, unlisted);
-    // A directory found without its parent's listing may have been missed: not kept.
-    kept = &kept_directories[next_kept];
-    next_kept = (next_kept + 1) % KEPT_DIRECTORIES;
-    *kept = ResolvedDirectory{std::string(dos_path, directory_length), host, nullptr,
-                              listing_changes(), unlisted == 0};
-  }
-  if (last < end) {
-    std::string component(last, static_cast<size_t>(end - last));
-    if (!is_dot_step(last, component.size())) {
-      component = lookup_component(host.empty() ? "." : host, component, listing, unlisted, lookup);
-      if (kept->changes == listing_changes()) kept->listing = listing;
-    }
-    if (!host.empty() && host.back() != '/') host += '/';
-    host += component;
-  }
-  if (host.empty()) host = ".";
-  if (unlisted_error != nullptr) *unlisted_error = unlisted;
-  return true;
+  int drive = 0;
+  return resolve_on_drive(dos_path, host, unlisted_error, lookup, drive);
 }
 
-void note_cut_text(const char* text) {
-  // An empty text names no file anyway, and taken for cut it would stand for every
-  // path without a directory composed after it.
-  if (*text != '\0') cut_texts.insert(text);
+bool resolve_dos_path_on(const char* dos_path, std::string& host, int& drive) {
+  return resolve_on_drive(dos_path, host, nullptr, Lookup::FOR_READING, drive);
 }
-
-bool text_was_cut(const char* text) { return !cut_texts.empty() && cut_texts.count(text) != 0; }
 
 void dos_name_of(const char* host_name, char out[13]) {
   if (strcmp(host_name, ".") == 0 || strcmp(host_name, "..") == 0) {

@@ -1,21 +1,25 @@
 // DOS paths on the host: how a path that the tool composes the DOS way (drive C,
 // backslashes, upper case, 8.3 names) finds the host file it means.
 //
-// Drive C is the host's root; another drive letter, and a network name, name no host
-// file. Both '/' and '\' separate components. Each component is looked up in the host
-// directory reached so far: the entry of exactly that name, else the first entry
-// whose name equals it when ASCII case is ignored, else the first whose DOS name
-// does, else the component as written (so that a file created there gets exactly
-// that name). Directory listings are read once per run and kept true by the notes
-// that the file services send when the tool itself changes a directory.
+// Drive C is the host's root unless a drive mapping says otherwise; an unmapped drive
+// letter, and a network name, name no host file. A path that begins with '/' is a
+// host path, taken on the drive that holds it (platform/dos_drives.h). Both '/' and
+// '\' separate components. No path climbs above the root of its drive: a ".." there
+// stays there. Each other component is looked up in the host directory reached so
+// far: the entry of exactly that name, else the first entry whose name equals it when
+// ASCII case is ignored, else the first whose DOS name does, else the component as
+// written (so that a file created there gets exactly that name). Directory listings
+// are read once per run and kept true by the notes that the file services send when
+// the tool itself changes a directory.
 #pragma once
 
 #include <cerrno>
 #include <string>
 
-// The errno of a service given a path that names no host file: another drive than C,
-// a network name, or a text that was cut to fit (see note_cut_text). DOS fails such a
-// path as an invalid drive, which is not a missing file.
+// The errno of a service given a path that names no host file: a drive that names no
+// directory, a network name, a host path that no drive holds, or (as its callers
+// decide) a text that was cut to fit. DOS fails such a path as an invalid drive,
+// which is not a missing file.
 constexpr int NAMES_NO_FILE = ENODEV;
 
 // How the last component of a path is looked up. A file that the tool reads or tests
@@ -28,23 +32,18 @@ enum class Lookup { FOR_READING, FOR_WRITING, AS_LISTED };
 
 // Sets `host` to the host path of the file that `dos_path` names and returns true;
 // returns false when it names no host file. A relative DOS path gives a host path
-// relative to the working directory. A component looked for in a directory that
-// cannot be listed, and found neither as written nor in lower case, is taken as
-// written; then `unlisted_error` (when given) gets the errno of that directory's
-// listing, since the file may be there under another spelling, else it gets 0.
+// relative to the working directory. Only the text is looked at: a text that had to
+// be cut to fit names no file, so whoever cut it never asks for it here. A component
+// looked for in a directory that cannot be listed, and found neither as written nor
+// in lower case, is taken as written; then `unlisted_error` (when given) gets the
+// errno of that directory's listing, since the file may be there under another
+// spelling, else it gets 0.
 bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error = nullptr,
                       Lookup lookup = Lookup::FOR_READING);
 
-// Notes that `text` is a path that had to be cut to fit the 79 characters of a DOS
-// path (or that was made from a working directory cut to its 63): a cut text never
-// names a file, not even the one it happens to spell (MENU.PR for MENU.PRG, or the
-// same name in an ancestor directory), so every service given it fails as an invalid
-// drive fails. Composition and absolute paths call it; it holds for the rest of the
-// run.
-void note_cut_text(const char* text);
-
-// True when `text` was noted as cut.
-bool text_was_cut(const char* text);
+// resolve_dos_path for a search's directory (read as a file is read), which also
+// sets `drive` to the drive (0 for A) that the path lies on.
+bool resolve_dos_path_on(const char* dos_path, std::string& host, int& drive);
 
 // The DOS name of a host entry: a to z turned into A to Z and, when the name is not
 // already 8.3, the text before its last '.' cut to 8 and the text after it to 3.
@@ -86,7 +85,7 @@ void note_entry_added(const std::string& host_path);
 void note_entry_removed(const std::string& host_path);
 
 // Forgets all that the host layer has learnt of the file system: every cached listing,
-// the directories resolved, the working directory and the texts noted as cut. For
+// the directories resolved and the working directory. For
 // tests and fuzz targets that change files behind the tool's back, or that start a
 // run as a fresh process would; nothing is kept from one such run to the next.
 void forget_listings();

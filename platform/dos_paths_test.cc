@@ -13,6 +13,7 @@
 #include "platform/dos_files.h"
 #include "platform/exact_files.h"
 #include "platform/faults_control.h"
+#include "tests/mapped_drives.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -241,6 +242,87 @@ TEST(ResolveDosPath, AbsolutePathsOfOneDirectoryFollowEveryChange) {
   ASSERT_EQ(0, rename("Moved", "Sub"));
   forget_listings();
   EXPECT_EQ(dir.path() + "/Sub/Other.Txt", resolved((sub + "OTHER.TXT").c_str()));
+}
+
+// A case whose host path is made at run time.
+struct MadeCase {
+  std::string dos;
+  std::string host;
+};
+
+std::string physical_cwd() {
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+}
+
+// No path climbs above the root of its drive: a ".." there stays there, in an
+// absolute path and in one relative to the current directory, and on C mapped like
+// any other drive. At the host's own root (C unmapped) the host keeps ".." at the
+// root itself, and the path is left as it is.
+TEST(ResolveDosPath, ParentStepsStayInsideTheirDrive) {
+  ScratchDirectory dir;
+  for (const char* made : {"m", "m/app", "m/app/src", "m/c"}) ASSERT_EQ(0, mkdir(made, 0755));
+  dir.write("menu.prg", "");
+  dir.write("m/app/menu.prg", "");
+  const std::string root = physical_cwd();
+  const std::string app = root + "/m/app", c = root + "/m/c";
+  {
+    MappedDrives drives("C=" + c + ";D=" + app);
+    ASSERT_EQ(0, chdir("m/app/src"));
+    forget_working_directory();
+    const MadeCase cases[] = {
+        {"D:\\..\\..\\MENU.PRG", app + "/menu.prg"},
+        {"d:/../../../menu.prg", app + "/menu.prg"},
+        {"D:\\..", app},
+        {"D:\\SRC\\..\\..\\..\\MENU.PRG", app + "/src/../menu.prg"},
+        {"..\\..\\..\\MENU.PRG", "../menu.prg"},
+        {"../../../../menu.prg", "../menu.prg"},
+        {"..\\..", ".."},
+        {"D:..\\..\\MENU.PRG", "../menu.prg"},
+        {"\\..\\MENU.PRG", app + "/menu.prg"},
+        {"C:\\..\\..\\X", c + "/X"},
+        {"C:..\\X", c + "/X"},
+    };
+    for (const MadeCase& k : cases) EXPECT_EQ(k.host, resolved(k.dos.c_str())) << k.dos;
+    ASSERT_EQ(0, chdir(root.c_str()));
+  }
+  forget_listings();
+  EXPECT_EQ("/../X", resolved("C:\\..\\X"));
+  EXPECT_EQ("/../..", resolved("\\..\\.."));
+}
+
+// A path that begins with '/' is a host path: under a mapping it is the DOS path of
+// the drive that holds it, found by the same steps as that DOS path (so the same
+// file); one that no drive holds names no file once C is mapped elsewhere.
+TEST(ResolveDosPath, HostPathsLieOnTheDriveThatHoldsThem) {
+  ScratchDirectory dir;
+  for (const char* made : {"app", "app/src", "c"}) ASSERT_EQ(0, mkdir(made, 0755));
+  dir.write("app/src/main.prg", "");
+  dir.write("outside.prg", "");
+  const std::string root = physical_cwd();
+  const std::string app = root + "/app";
+  {
+    MappedDrives drives("D=" + app);
+    const MadeCase cases[] = {
+        {app + "/src/main.prg", app + "/src/main.prg"},
+        {app + "/SRC/MAIN.PRG", app + "/src/main.prg"},
+        {app + "/../app/src/main.prg", app + "/src/main.prg"},
+        {app + "/../outside.prg", app + "/../outside.prg"},  // on C, as the host reads it
+        {root + "/outside.prg", root + "/outside.prg"},
+    };
+    for (const MadeCase& k : cases) EXPECT_EQ(k.host, resolved(k.dos.c_str())) << k.dos;
+  }
+  {
+    MappedDrives drives("C=" + root + "/c;D=" + app);
+    EXPECT_EQ(app + "/src/main.prg", resolved((app + "/src/main.prg").c_str()));
+    for (const std::string& outside :
+         {root + "/outside.prg", app + "/../outside.prg", std::string("/"), std::string("/etc")}) {
+      EXPECT_EQ("<none>", resolved(outside.c_str())) << outside;
+      errno = 0;
+      EXPECT_EQ(nullptr, stream_open_read(outside.c_str())) << outside;
+      EXPECT_EQ(NAMES_NO_FILE, errno) << outside;
+    }
+  }
 }
 
 TEST(DosCurrentDirectory, IsTheWorkingDirectoryInDosForm) {

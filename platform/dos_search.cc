@@ -15,6 +15,7 @@
 
 #include "common/chars.h"
 #include "platform/dir_listing.h"
+#include "platform/dos_drives.h"
 #include "platform/dos_paths.h"
 #include "platform/host_calls.h"
 
@@ -31,6 +32,7 @@ struct SearchState {
   bool literal = false;                  // the pattern has no wildcards
   char literal_fields[DOS_FIELDS_SIZE];  // then its fields, in upper case
   bool details_wanted = true;            // the found entry's attribute bits and size
+  bool at_drive_root = false;            // the directory is its drive's root: no dots
   int failure = 0;                       // why the last search could not read its directory
 };
 
@@ -118,12 +120,12 @@ size_t candidate_after(const DirListing& listing, size_t at) {
   return next != NO_ENTRY ? next : listing.entries.size();
 }
 
-// Walks on from the block's position to the next admitted match. Outside the root,
-// DOS shows "." and ".." first, in place of the host's own entries.
+// Walks on from the block's position to the next admitted match. Outside the root of
+// the drive searched, DOS shows "." and ".." first, in place of the host's own entries.
 const SearchBlock* search_on() {
   if (search.listing == nullptr) return nullptr;
   const DirListing& listing = *search.listing;
-  size_t dots = listing.is_root ? 0 : 2;
+  size_t dots = search.at_drive_root ? 0 : 2;
   for (size_t at = get_le32(block.next_entry); at < dots + listing.entries.size();
        at = get_le32(block.next_entry)) {
     if (at < dots) {
@@ -140,6 +142,14 @@ const SearchBlock* search_on() {
   }
   search.listing.reset();
   return nullptr;
+}
+
+// True when `listing` is the root directory of drive `drive`: the host's root for a
+// drive whose directory it is (C unmapped), else the drive's mapped directory.
+bool is_drive_root(int drive, const DirListing& listing) {
+  const std::string* directory = drive_directory(drive);
+  if (directory != nullptr && *directory == "/") return listing.is_root;
+  return is_mapped_root(drive, listing.device, listing.inode);
 }
 
 // Notes whether the pattern in the block has wildcards, and its upper-case fields.
@@ -162,7 +172,9 @@ const SearchBlock* start_search(const char* pattern, unsigned attributes) {
   const char* file_pattern = separator != nullptr ? separator + 1 : pattern;
   std::string directory_text(pattern, file_pattern - pattern);
   search.directory = ".";
-  if (!directory_text.empty() && !resolve_dos_path(directory_text.c_str(), search.directory)) {
+  int drive = dos_current_drive();
+  if (!directory_text.empty() &&
+      !resolve_dos_path_on(directory_text.c_str(), search.directory, drive)) {
     search.failure = ENOENT;  // another drive, a network name: no directory at all
     return nullptr;
   }
@@ -171,6 +183,7 @@ const SearchBlock* start_search(const char* pattern, unsigned attributes) {
     search.failure = errno != 0 ? errno : ENOENT;
     return nullptr;
   }
+  search.at_drive_root = is_drive_root(drive, *search.listing);
   dos_fields_of(file_pattern, true, block.pattern);
   note_literal_pattern();
   block.search_attributes = static_cast<uint8_t>(attributes);

@@ -15,6 +15,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/faults_control.h"
+#include "tests/mapped_drives.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -341,6 +342,48 @@ TEST(FindFirst, RootHasNoDotEntries) {
   EXPECT_FALSE(names.empty());
   EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "."));
   EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), ".."));
+}
+
+// "." and ".." are reported everywhere but at the root of the drive a search is on:
+// a mapped drive's directory is such a root however the search reaches it (from the
+// drive's current directory, by its letter, or by climbing there), while the same
+// host directory reached on another drive is an ordinary subdirectory of that one.
+TEST(FindFirst, NoDotEntriesAtTheRootOfAMappedDrive) {
+  ScratchDirectory dir;
+  for (const char* made : {"app", "app/src", "nest"}) ASSERT_EQ(0, mkdir(made, 0755));
+  dir.write("app/a.prg", "");
+  dir.write("app/src/b.prg", "");
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  const std::string root = cwd;
+  MappedDrives drives("D=" + root + "/app;E=" + root);
+  struct Case {
+    const char* cwd;
+    std::string pattern;
+    Names names;
+  };
+  const Case cases[] = {
+      {"app", "*.*", {"A.PRG", "SRC"}},
+      {"app", "\\*.*", {"A.PRG", "SRC"}},
+      {"app", "..\\*.*", {"A.PRG", "SRC"}},
+      {"app/src", "..\\*.*", {"A.PRG", "SRC"}},
+      {"app/src", "..\\..\\*.*", {"A.PRG", "SRC"}},
+      {"app/src", "*.*", {".", "..", "B.PRG"}},
+      {"app/src", "*.", {".", ".."}},
+      {"app/src", "D:\\SRC\\*.*", {".", "..", "B.PRG"}},
+      {"nest", "D:\\*.*", {"A.PRG", "SRC"}},
+      {"nest", "D:*.", {"SRC"}},
+      {"nest", "*.*", {".", ".."}},
+      {"nest", "\\*.*", {"APP", "NEST"}},
+      {"nest", "..\\APP\\*.*", {".", "..", "A.PRG", "SRC"}},  // E:\APP: D's root, not E's
+      {"app", (root + "/app/*.*"), {"A.PRG", "SRC"}},         // a host path: D:\ again
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, chdir((root + "/" + c.cwd).c_str()));
+    forget_listings();
+    EXPECT_EQ(sorted(c.names), sorted(search(c.pattern.c_str(), 23))) << c.cwd << " " << c.pattern;
+  }
+  ASSERT_EQ(0, chdir(root.c_str()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,58 @@ TEST(DriveMapping, DriveLettersNameTheMappedDirectories) {
   EXPECT_NE(std::string::npos, dumped.out.find("menu.prg"));
 }
 
+// A source named by its host path is the same DOS path as when it is named inside the
+// project, so it gives the same member and seed: the library is byte for byte the one
+// made from the relative names, and so is one made from a host-path pattern.
+TEST(DriveMapping, HostPathsGiveTheSameLibraryAsNamesTypedInsideTheProject) {
+  ScratchDirectory dir;
+  std::string project = checkout("app");
+  ASSERT_EQ("", update_in(project, mapped(project)).err);
+  const std::string relative = dir.read(project + "/src/app.ilf");
+  ASSERT_TRUE(parse_library(relative).ok);
+  const struct {
+    std::vector<std::string> names;
+  } cases[] = {
+      {{project + "/src/chart.prg", project + "/src/invoice.prg", project + "/src/logo.frm",
+        project + "/src/menu.prg", project + "/src/orders.prg"}},
+      {{project + "/src/*.prg", project + "/src/*.frm"}},
+      {{project + "/src/../src/*.prg", project + "//src/logo.frm"}},
+  };
+  for (const auto& c : cases) {
+    unlink((project + "/src/app.ilf").c_str());
+    std::vector<std::string> args = {"u", "app"};
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    ASSERT_EQ(0, chdir((project + "/src").c_str()));
+    VarcRun run = run_varc(args, mapped(project));
+    ASSERT_EQ(0, chdir(dir.path().c_str()));
+    EXPECT_EQ("", run.err) << c.names[0];
+    EXPECT_TRUE(relative == dir.read(project + "/src/app.ilf")) << c.names[0];
+  }
+  // varcdump finds the library by its host path as varc does.
+  VarcRun dumped = run_varcdump({project + "/src/app"}, mapped(project));
+  EXPECT_EQ("", dumped.err);
+  EXPECT_NE(std::string::npos, dumped.out.find("menu.prg"));
+}
+
+// In a project far below the host's root, whose host paths are far past the 79
+// characters of a DOS path, a source and the library named by their host paths are
+// their short DOS paths: the library is the one the relative names make.
+TEST(DriveMapping, HostPathsPastTheLimitsWorkInADeepProject) {
+  ScratchDirectory dir;
+  std::string project = checkout(std::string(40, 'p') + "/" + std::string(40, 'q') + "/app");
+  ASSERT_GT(project.size() + strlen("/src/invoice.prg"), 79u);
+  ASSERT_EQ("", update_in(project, mapped(project)).err);
+  const std::string relative = dir.read(project + "/src/app.ilf");
+  ASSERT_TRUE(parse_library(relative).ok);
+  ASSERT_EQ(0, chdir(project.c_str()));  // D:\, the library named by its host path
+  VarcRun run =
+      run_varc({"u", project + "/src/other", project + "/src/*.prg", project + "/src/logo.frm"},
+               mapped(project));
+  ASSERT_EQ(0, chdir(dir.path().c_str()));
+  EXPECT_EQ("", run.err);
+  EXPECT_TRUE(relative == dir.read(project + "/src/other.ilf"));
+}
+
 TEST(DriveMapping, AnEntryThatMapsNothingIsReportedAndNothingIsAltered) {
   ScratchDirectory dir;
   const std::string library = sound_library({{"keep.dat", "\x14kept", 9, 0x14}});
@@ -127,6 +180,8 @@ TEST(DriveMapping, AnEntryThatMapsNothingIsReportedAndNothingIsAltered) {
       {"D=/no/such/directory/here", "varc: invalid VARC_DRIVES - D=/no/such/directory/here\n"},
       {"1=/tmp", "varc: invalid VARC_DRIVES - 1=/tmp\n"},
       {"D:/tmp;;E=/", "varc: invalid VARC_DRIVES - D:/tmp\n"},
+      {"D=/;D=/tmp", "varc: invalid VARC_DRIVES - D=/tmp\n"},
+      {"e=/tmp;D=/;E=/", "varc: invalid VARC_DRIVES - E=/\n"},
   };
   for (const Case& c : cases) {
     VarcRun run = run_varc({"u", "app", "new.dat"}, {"VARC_DRIVES=" + c.setting});

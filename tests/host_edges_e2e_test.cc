@@ -149,6 +149,44 @@ void stdout_to(const char* path) {
   close(fd);
 }
 
+// The working directory as the host names it.
+std::string host_cwd() {
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+}
+
+// A project three levels below the scratch directory, m/n/app with its src, mapped
+// as drive `letter`, with the working directory its src (D:\SRC), so that whatever
+// lies outside the drive is still in the checked tree. Returns the project's host
+// path; the undo goes back.
+std::string mapped_project(Scene& s, char letter = 'D') {
+  for (const char* made : {"m", "m/n", "m/n/app", "m/n/app/src"}) EXPECT_EQ(0, mkdir(made, 0755));
+  std::string app = host_cwd() + "/m/n/app";
+  s.env.push_back(std::string("VARC_DRIVES=") + letter + "=" + app);
+  EXPECT_EQ(0, chdir("m/n/app/src"));
+  s.undo = [] { EXPECT_EQ(0, chdir("../../../..")); };
+  return app;
+}
+
+// As many "..\" as climb from `host_dir` up to the host's root, and one more.
+std::string climb_to_host_root(const std::string& host_dir) {
+  std::string climb = "..\\";
+  for (char c : host_dir)
+    if (c == '/') climb += "..\\";
+  return climb;
+}
+
+std::string backslashed(std::string text) {
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 const Situation SITUATIONS[] = {
     {"a working directory cut to 63 characters names no file, not even an ancestor's",
      [](Scene& s) {
@@ -593,6 +631,175 @@ const Situation SITUATIONS[] = {
        s.status = 1;
        s.err = "varc: write error on standard output\n";
        s.changes["keep.dat"] = "\x14kept";
+       return true;
+     }},
+    {"x of D:\\..\\..\\ writes at the drive's root, not two levels above it",
+     [](Scene& s) {
+       mapped_project(s);
+       ScratchDirectory::write("../../menu.prg", "the file outside the drive");
+       ScratchDirectory::write("../demo.ilf", sound_library({{"menu.prg", "\x14lib", 1, 0x14}}));
+       s.args = {"x", "D:\\demo", "D:\\..\\..\\menu.prg"};
+       s.changes["m/n/app/menu.prg"] = "\x14lib";
+       return true;
+     }},
+    {"u of a library named above the drive's root makes it at that root",
+     [](Scene& s) {
+       mapped_project(s);
+       ScratchDirectory::write("n.frm",
+                               "\x14"
+                               "frm");
+       s.args = {"u", "D:\\..\\..\\escaped", "n.frm"};
+       s.changes["m/n/app/escaped.ilf"] = sound_library({{"n.frm",
+                                                          "\x14"
+                                                          "frm",
+                                                          EPOCH, 0x14}});
+       return true;
+     }},
+    {"t climbing from D:\\ to a host path finds that path inside the drive, not the host's",
+     [](Scene& s) {
+       std::string app = mapped_project(s);
+       std::string libs = host_cwd() + "/../../../../libs";  // beside m, outside the drive
+       EXPECT_EQ(0, mkdir(libs.c_str(), 0755));
+       ScratchDirectory::write(libs + "/demo.ilf", OLD_LIBRARY);
+       std::string host_libs = app.substr(0, app.size() - strlen("m/n/app")) + "libs";
+       std::string argument =
+           "D:\\" + climb_to_host_root(app) + backslashed(host_libs.substr(1)) + "\\demo";
+       if (argument.size() + 4 > 79) return false;
+       s.args = {"t", argument};
+       s.status = 1;
+       s.err = "varc: cannot open " + lower(argument) + ".ilf\n";
+       return true;
+     }},
+    {"a relative pattern climbing past the drive's root from D:\\SRC searches D:\\",
+     [](Scene& s) {
+       mapped_project(s);
+       ScratchDirectory::write("../../../../menu.prg", "\x14scratch root");
+       ScratchDirectory::write("../../../../extra.prg", "\x14scratch root");
+       ScratchDirectory::write("../../menu.prg",
+                               "\x14"
+                               "above the drive");
+       ScratchDirectory::write("../menu.prg", "\x14inside");
+       s.args = {"u", "lib", "../../../../*.prg"};
+       s.changes["m/n/app/src/lib.ilf"] = sound_library({{"menu.prg", "\x14inside", EPOCH, 0x14}});
+       return true;
+     }},
+    {"x of a relative path climbing past the drive's root writes at D:\\",
+     [](Scene& s) {
+       mapped_project(s);
+       ScratchDirectory::write("../../../../menu.prg", "\x14scratch root");
+       ScratchDirectory::write("../demo.ilf", sound_library({{"menu.prg", "\x14lib", 1, 0x14}}));
+       s.args = {"x", "D:\\demo", "../../../../menu.prg"};
+       s.changes["m/n/app/menu.prg"] = "\x14lib";
+       return true;
+     }},
+    {"C mapped like any drive: neither the library nor a file taken in leaves it",
+     [](Scene& s) {
+       mapped_project(s, 'C');
+       ScratchDirectory::write("../../menu.prg",
+                               "\x14"
+                               "above the drive");
+       ScratchDirectory::write("../menu.prg", "\x14inside");
+       s.args = {"u", "C:\\..\\..\\lib", "..\\..\\..\\menu.prg"};
+       s.changes["m/n/app/lib.ilf"] = sound_library({{"menu.prg", "\x14inside", EPOCH, 0x14}});
+       return true;
+     }},
+    {"varcdump climbs no further than the drive's root either",
+     [](Scene& s) {
+       mapped_project(s);
+       ScratchDirectory::write("../../demo.ilf",
+                               sound_library({{"outside.prg", "\x14o", 1, 0x14}}));
+       ScratchDirectory::write("../demo.ilf", sound_library({{"inside.prg", "\x14i", 1, 0x14}}));
+       s.args = {"D:\\..\\..\\demo"};
+       s.varcdump = true;
+       s.also = [](const VarcRun& run) {
+         EXPECT_NE(std::string::npos, run.out.find("inside.prg")) << run.out;
+         EXPECT_EQ(std::string::npos, run.out.find("outside.prg")) << run.out;
+       };
+       return true;
+     }},
+    {"a host path outside the mapped project is the host's file while C is the host's root",
+     [](Scene& s) {
+       mapped_project(s);
+       std::string libs = host_cwd() + "/../../../../libs";
+       EXPECT_EQ(0, mkdir(libs.c_str(), 0755));
+       ScratchDirectory::write(libs + "/app.ilf", OLD_LIBRARY);
+       char resolved[4096];
+       if (realpath(libs.c_str(), resolved) == nullptr) return false;
+       s.args = {"t", std::string(resolved) + "/app"};
+       s.also = [](const VarcRun& run) {
+         EXPECT_NE(std::string::npos, run.out.find("  keep.dat\n")) << run.out;
+       };
+       return true;
+     }},
+    {"with C mapped elsewhere, a host path that no drive holds names no file",
+     [](Scene& s) {
+       std::string app = mapped_project(s);
+       std::string scratch = app.substr(0, app.size() - strlen("/m/n/app"));
+       EXPECT_EQ(0, mkdir((scratch + "/c").c_str(), 0755));
+       s.env.back() += ";C=" + scratch + "/c";
+       ScratchDirectory::write(scratch + "/app.ilf", OLD_LIBRARY);
+       ScratchDirectory::write("new.dat", "\x16new");
+       s.args = {"u", scratch + "/app", "new.dat", scratch + "/app.ilf"};
+       s.status = 1;
+       s.err = "varc: cannot open " + lower(scratch) +
+               "/app.ilf\nvarc: cannot open C:" + upper(backslashed(scratch)) + "\\APP.ILF\n" +
+               NOT_ALTERED;
+       return true;
+     }},
+    {"a cut argument leaves a later one of the same directory alone",
+     [](Scene& s) {
+       if (dos_cwd().size() + strlen("\\MIXED.DIR\\NNNNNNNN") > 79) return false;
+       EXPECT_EQ(0, mkdir("MIXED.DIR", 0755));
+       ScratchDirectory::write("MIXED.DIR/HO.C", "\x14ho");
+       s.args = {"u", "lib", "MIXED.DIR/" + std::string(77, 'n'), "MIXED.DIR/HO.C"};
+       s.status = 1;
+       s.err = "varc: cannot open %C\\MIXED.DIR\\NNNNNNNN\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"no . and .. at the root of a mapped drive searched by its letter",
+     [](Scene& s) {
+       for (const char* made : {"m", "m/n", "m/n/d"}) EXPECT_EQ(0, mkdir(made, 0755));
+       ScratchDirectory::write("m/n/d/a.dat",
+                               "\x14"
+                               "a");
+       ScratchDirectory::write("m/n/d/b.dat",
+                               "\x16"
+                               "b");
+       s.env.push_back("VARC_DRIVES=D=" + host_cwd() + "/m/n/d");
+       s.args = {"u", "app", "D:\\*.*"};
+       s.changes["app.ilf"] = sound_library({{"a.dat",
+                                              "\x14"
+                                              "a",
+                                              EPOCH, 0x14},
+                                             {"b.dat",
+                                              "\x16"
+                                              "b",
+                                              EPOCH, 0x16}});
+       return true;
+     }},
+    {"nor at the root of the current drive reached by ..",
+     [](Scene& s) {
+       mapped_project(s);
+       ScratchDirectory::write("../a.dat",
+                               "\x14"
+                               "a");
+       s.args = {"u", "lib", "..\\*.*"};
+       s.status = 1;
+       s.err = "varc: cannot open D:\\SRC\n" + std::string(NOT_ALTERED);
+       return true;
+     }},
+    {"a letter mapped twice is refused for its later entry, by varcdump too",
+     [](Scene& s) {
+       std::string app = mapped_project(s);
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       s.env.back() += ";D=/";
+       s.args = {"app"};
+       s.varcdump = true;
+       s.status = 1;
+       s.err = "varcdump: invalid VARC_DRIVES - D=/\n";
+       s.also = [](const VarcRun& run) {
+         EXPECT_NE(std::string::npos, run.out.find("keep.dat")) << run.out;
+       };
        return true;
      }},
 };

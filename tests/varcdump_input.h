@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dump/dump_input.h"
+#include "dump/library/dump_input.h"
 
 class MemoryInput {
  public:
