@@ -56,11 +56,12 @@ int32_t intake_time(const Run& run) {
 }
 
 // The number of threads that take files in: VARC_JOBS when it is set and not empty,
-// else one per processor online. A value that is not a number from 1 to MAX_JOBS is
-// reported, and the run, which then alters nothing, takes its files in one by one.
+// else one per processor the process may run on (two under `taskset -c 0-1`). A value
+// that is not a number from 1 to MAX_JOBS is reported, and the run, which then alters
+// nothing, takes its files in one by one.
 int intake_jobs(Run& run) {
   const char* text = getenv("VARC_JOBS");
-  if (text == nullptr || *text == '\0') return online_processors();
+  if (text == nullptr || *text == '\0') return usable_processors();
   int value = 0;
   const char* p = text;
   for (; *p >= '0' && *p <= '9' && value <= MAX_JOBS; ++p) value = value * 10 + (*p - '0');

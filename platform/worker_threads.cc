@@ -1,8 +1,10 @@
 // Worker threads over POSIX threads, started with the run's signals held off.
 #include "platform/worker_threads.h"
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -10,12 +12,32 @@
 
 #include "platform/signals.h"
 
+namespace {
+
 int online_processors() {
   long count = sysconf(_SC_NPROCESSORS_ONLN);
   return count >= 1 ? static_cast<int>(count) : 1;
 }
 
-namespace {
+// The processors of the affinity mask, or 0 where the host cannot say. The mask is
+// asked for in sets of growing size, since a host with more processors than the
+// fixed set holds refuses a set that is too small.
+int processors_in_affinity_mask() {
+#if defined(CPU_ALLOC) && defined(CPU_COUNT_S)
+  for (int processors = 1024; processors <= (1 << 20); processors *= 2) {
+    cpu_set_t* set = CPU_ALLOC(processors);
+    if (set == nullptr) return 0;
+    size_t bytes = CPU_ALLOC_SIZE(processors);
+    int got = sched_getaffinity(0, bytes, set);
+    int error = errno;
+    int count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (got == 0) return count;
+    if (error != EINVAL) return 0;
+  }
+#endif
+  return 0;
+}
 
 // Each thread that allocates gets a heap of its own, which the allocator otherwise
 // grows a page or so at a time, one host call each: what the workers keep in memory
@@ -29,6 +51,11 @@ void grow_heaps_in_long_steps() {
 }
 
 }  // namespace
+
+int usable_processors() {
+  int count = processors_in_affinity_mask();
+  return count >= 1 ? count : online_processors();
+}
 
 bool start_worker(WorkerThread& worker, void* (*run)(void*), void* argument) {
   grow_heaps_in_long_steps();
