@@ -4,6 +4,7 @@
 #include "dump/salvage_plan.h"
 #include "dump/salvage_writer.h"
 #include "dump/text_escapes.h"
+#include "platform/dos_files.h"
 #include "platform/exact_files.h"
 
 namespace {

@@ -12,7 +12,6 @@
 
 #include "platform/dos_paths.h"
 #include "platform/host_calls.h"
-#include "platform/stream_state.h"
 
 namespace {
 

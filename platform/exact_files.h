@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/streams.h"
 
 // Opens the host file `host` for binary reading. Only a regular file is read (a
 // symbolic link to one is followed): a directory is refused with errno EISDIR, and a

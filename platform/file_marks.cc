@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include "platform/host_calls.h"
-#include "platform/stream_state.h"
 
 namespace {
 
@@ -34,9 +33,10 @@ bool same_state(const FileMark& a, const FileMark& b) {
 }  // namespace
 
 FileMark stream_file_mark(const Stream* stream) {
-  if (!stream->status_known) return FileMark{};
-  FileMark mark = mark_of(stream->status);
-  mark.host = stream->host;
+  const struct stat* status = stream_opened_status(stream);
+  if (status == nullptr) return FileMark{};
+  FileMark mark = mark_of(*status);
+  mark.host = stream_opened_path(stream);
   return mark;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/streams.h"
 
 struct FileMark {
   std::string host;  // the host path the file was opened by

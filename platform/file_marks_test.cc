@@ -9,12 +9,13 @@
 #include <functional>
 #include <string>
 
-#include "tests/scratch_directory.h"
+#include "tests/host_scratch_directory.h"
+#include "tests/host_streams.h"
 
 namespace {
 
 FileMark mark_of(const char* name) {
-  Stream* s = stream_open_read(name);
+  Stream* s = open_host_read(name);
   if (s == nullptr) return FileMark{};
   FileMark mark = stream_file_mark(s);
   stream_close(s);
@@ -40,11 +41,11 @@ TEST(FileMarks, AnyChangeOfTheFileIsSeen) {
   };
   const Change changes[] = {
       {"nothing", [] {}, true},
-      {"read again", [] { ScratchDirectory::read("f"); }, true},
-      {"grown", [] { ScratchDirectory::write("f", "0123456789+"); }, false},
+      {"read again", [] { HostScratchDirectory::read("f"); }, true},
+      {"grown", [] { HostScratchDirectory::write("f", "0123456789+"); }, false},
       {"the same size, another modification time",
        [] {
-         ScratchDirectory::write("f", "9876543210");
+         HostScratchDirectory::write("f", "9876543210");
          set_modified("f", 123456789);
        },
        false},
@@ -52,14 +53,14 @@ TEST(FileMarks, AnyChangeOfTheFileIsSeen) {
       {"its mode", [] { chmod("f", 0600); }, false},
       {"another file renamed over it",
        [] {
-         ScratchDirectory::write("g", "0123456789");
+         HostScratchDirectory::write("g", "0123456789");
          rename("g", "f");
        },
        false},
       {"removed", [] { unlink("f"); }, false},
   };
   for (const Change& change : changes) {
-    ScratchDirectory dir;
+    HostScratchDirectory dir;
     dir.write("f", "0123456789");
     set_modified("f", 500);
     FileMark mark = mark_of("f");
@@ -71,9 +72,9 @@ TEST(FileMarks, AnyChangeOfTheFileIsSeen) {
 }
 
 TEST(FileMarks, OnlyARegularFileReadHasAMark) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   EXPECT_FALSE(file_still_marked(FileMark{})) << "nothing to compare with";
-  Stream* written = stream_open_write("w");
+  Stream* written = open_host_write("w");
   ASSERT_NE(nullptr, written);
   EXPECT_FALSE(stream_file_mark(written).known);
   stream_close(written);

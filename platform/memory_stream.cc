@@ -6,9 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/stream_state.h"
+namespace {
 
-struct MemoryStore {
+// The sink behind a stream into memory.
+struct MemoryStore : StreamSink {
   MemoryBudget* budget = nullptr;
   unsigned char* data = nullptr;
   size_t size = 0;    // bytes held
@@ -16,8 +17,6 @@ struct MemoryStore {
   int64_t count = 0;  // bytes written, held or not
   bool dropped = false;
 };
-
-namespace {
 
 bool take_room(MemoryBudget& budget, size_t bytes) {
   int64_t wanted = static_cast<int64_t>(bytes);
@@ -56,9 +55,10 @@ bool grow(MemoryStore& store, size_t needed) {
   return true;
 }
 
-}  // namespace
-
-size_t memory_store_write(MemoryStore& store, const void* data, size_t count) {
+// A write, which always takes every byte: those the budget has no room for are
+// dropped, with all that the store held, and from then on only counted.
+size_t store_write(StreamSink& sink, const void* data, size_t count) {
+  MemoryStore& store = static_cast<MemoryStore&>(sink);
   store.count += static_cast<int64_t>(count);
   if (store.dropped || count == 0) return count;
   if (store.size + count > store.room && !grow(store, store.size + count)) {
@@ -70,17 +70,25 @@ size_t memory_store_write(MemoryStore& store, const void* data, size_t count) {
   return count;
 }
 
-int64_t memory_store_count(const MemoryStore& store) { return store.count; }
+int64_t store_written(const StreamSink& sink) {
+  return static_cast<const MemoryStore&>(sink).count;
+}
 
-void free_memory_store(MemoryStore* store) {
+void release_store(StreamSink* sink) {
+  MemoryStore* store = static_cast<MemoryStore*>(sink);
   free(store->data);
   give_room(*store->budget, store->room);
   delete store;
 }
 
+}  // namespace
+
 Stream* stream_open_memory(MemoryBudget& budget, size_t expected) {
   MemoryStore* store = new (std::nothrow) MemoryStore;
   if (store == nullptr) return nullptr;
+  store->write = store_write;
+  store->written = store_written;
+  store->release = release_store;
   store->budget = &budget;
   if (expected > 0) {
     if (!take_room(budget, expected)) {
@@ -90,22 +98,17 @@ Stream* stream_open_memory(MemoryBudget& budget, size_t expected) {
     store->data = static_cast<unsigned char*>(malloc(expected));
     store->room = expected;
     if (store->data == nullptr) {
-      free_memory_store(store);
+      release_store(store);
       return nullptr;
     }
   }
-  Stream* stream = new (std::nothrow) Stream;
-  if (stream == nullptr) {
-    free_memory_store(store);
-    return nullptr;
-  }
-  stream->writing = true;
-  stream->memory = store;
+  Stream* stream = stream_into_sink(store);
+  if (stream == nullptr) release_store(store);
   return stream;
 }
 
 bool stream_take_bytes(Stream* stream, KeptBytes& kept) {
-  MemoryStore& store = *stream->memory;
+  MemoryStore& store = static_cast<MemoryStore&>(*stream_sink(stream));
   if (store.dropped) return false;
   // Room well beyond the bytes (a member that grew past a doubling) goes back.
   if (store.room - store.size > store.size / 8 && store.size > 0) {

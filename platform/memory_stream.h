@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos_files.h"
+#include "platform/streams.h"
 
 // The room, in bytes, that the bytes kept in memory may still take.
 struct MemoryBudget {

@@ -75,4 +75,6 @@ void write_at_once(const char* text) {
   (void)ignored;
 }
 
+void remove_host_file_at_once(const char* host_path) { unlink(host_path); }
+
 void end_process_at_once(int status) { _exit(status); }

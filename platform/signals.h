@@ -35,6 +35,10 @@ void ignore_quiet_signals();
 // (the signal may have come in the middle of a printf).
 void write_at_once(const char* text);
 
+// For a callback: removes the host file `host_path` with one async-signal-safe call;
+// it passes no fault seam.
+void remove_host_file_at_once(const char* host_path);
+
 // For a callback: ends the process with `status` at once, without the clean-up of a
 // normal exit.
 [[noreturn]] void end_process_at_once(int status);

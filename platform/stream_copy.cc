@@ -5,9 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/host_calls.h"
-#include "platform/stream_state.h"
-
 namespace {
 
 // A counted copy at least this long moves in pieces of PIECE_SIZE bytes, straight
@@ -38,34 +35,17 @@ void end_short(Stream* from, Stream* to, int64_t done, int32_t count) {
   stream_mark_error(from);
 }
 
-// Copies a long counted copy in pieces: first what `from` holds in its buffer, then
-// from descriptor to descriptor. Gives exactly the bytes, the zeros and the error of
-// the chunks: an input that fails or ends early ends the chunk it was in with zeros.
-// Returns the bytes it dealt with: all of them, or none when it has no piece and the
+// Copies a long counted copy in pieces, past the streams' buffers. Gives exactly the
+// bytes, the zeros and the error of the chunks: an input that fails or ends early
+// ends the chunk it was in with zeros. Returns the bytes it dealt with: all of them,
+// or none when it has no piece (or the streams cannot pass bytes through) and the
 // chunks must do it.
 int64_t copy_in_pieces(Stream* from, Stream* to, int32_t count) {
   unsigned char* piece = piece_buffer();
-  if (piece == nullptr || from->writing || !to->writing || to->memory != nullptr) return 0;
-  size_t buffered = from->end - from->begin;
-  if (buffered > static_cast<size_t>(count)) buffered = static_cast<size_t>(count);
-  stream_write(to, from->buffer + from->begin, buffered);
-  from->begin += buffered;
-  int64_t done = static_cast<int64_t>(buffered);
-  flush_pending(to);
-  while (done < count) {
-    size_t wanted = static_cast<size_t>(count - done) < PIECE_SIZE
-                        ? static_cast<size_t>(count - done)
-                        : PIECE_SIZE;
-    ssize_t got = from->at_end ? 0 : host_read(from->fd, piece, wanted);
-    if (got <= 0) {
-      end_short(from, to, done, count);
-      return count;
-    }
-    from->file_position += got;
-    // A failed write leaves the error on `to`, as a failing flush of its buffer would.
-    if (!write_all(to, piece, static_cast<size_t>(got))) to->error = true;
-    done += got;
-  }
+  if (piece == nullptr) return 0;
+  int64_t done = stream_pass_through(from, to, count, piece, PIECE_SIZE);
+  if (done < 0) return 0;
+  if (done < count) end_short(from, to, done, count);
   return count;
 }
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_files.h"
+#include "platform/streams.h"
 
 // The unit in which member data is moved.
 constexpr int COPY_CHUNK = 512;

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/faults_control.h"
-#include "tests/scratch_directory.h"
+#include "tests/host_scratch_directory.h"
+#include "tests/host_streams.h"
 
 namespace {
 
@@ -17,12 +18,12 @@ std::string make_data(size_t n) {
 }
 
 TEST(CopyBytes, CopiesExactlyCountFromThePosition) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   std::string data = make_data(5000);
   dir.write("in", data);
   for (int32_t count : {0, 1, 511, 512, 513, 1024, 4000}) {
-    Stream* in = stream_open_read("in");
-    Stream* out = stream_open_write("out");
+    Stream* in = open_host_read("in");
+    Stream* out = open_host_write("out");
     ASSERT_TRUE(in && out);
     ASSERT_EQ(0, stream_seek(in, 1000));
     copy_bytes(in, out, count);
@@ -35,10 +36,10 @@ TEST(CopyBytes, CopiesExactlyCountFromThePosition) {
 }
 
 TEST(CopyBytes, DataPastTheEndIsZerosAndAReadError) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   dir.write("in", "abcdef");
-  Stream* in = stream_open_read("in");
-  Stream* out = stream_open_write("out");
+  Stream* in = open_host_read("in");
+  Stream* out = open_host_write("out");
   ASSERT_EQ(0, stream_seek(in, 2));
   copy_bytes(in, out, 10);
   EXPECT_EQ(1, stream_error(in));
@@ -48,10 +49,10 @@ TEST(CopyBytes, DataPastTheEndIsZerosAndAReadError) {
 }
 
 TEST(CopyBytes, HugeDamagedSizeStopsAfterTheFirstShortChunk) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   dir.write("in", "abc");
-  Stream* in = stream_open_read("in");
-  Stream* out = stream_open_write("out");
+  Stream* in = open_host_read("in");
+  Stream* out = open_host_write("out");
   copy_bytes(in, out, 0x7fffffff);
   EXPECT_EQ(1, stream_error(in));
   stream_close(in);
@@ -60,10 +61,10 @@ TEST(CopyBytes, HugeDamagedSizeStopsAfterTheFirstShortChunk) {
 }
 
 TEST(CopyBytes, NegativeCountIsAReadErrorAndWritesNothing) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   dir.write("in", "abc");
-  Stream* in = stream_open_read("in");
-  Stream* out = stream_open_write("out");
+  Stream* in = open_host_read("in");
+  Stream* out = open_host_write("out");
   copy_bytes(in, out, -5);
   EXPECT_EQ(1, stream_error(in));
   stream_close(in);
@@ -86,7 +87,7 @@ std::string expected_copy(const std::string& data, size_t start, size_t count, s
 // write: from a position inside the buffer or past it, of data that is there in full
 // or that the file ends in (a damaged directory), which is then a read error.
 TEST(CopyBytes, LongCopiesWriteWhatTheChunksWrite) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   const std::string data = make_data(3 * 1024 * 1024 + 77);
   dir.write("in", data);
   struct Case {
@@ -98,8 +99,8 @@ TEST(CopyBytes, LongCopiesWriteWhatTheChunksWrite) {
       {5, data.size() - 5}, {data.size() - 1000, 70000}, {data.size() - 512, 65536},
       {data.size(), 65536}};
   for (const Case& c : cases) {
-    Stream* in = stream_open_read("in");
-    Stream* out = stream_open_write("out");
+    Stream* in = open_host_read("in");
+    Stream* out = open_host_write("out");
     ASSERT_TRUE(in && out);
     char first;
     ASSERT_EQ(1u, stream_read(in, &first, 1));  // the buffer holds the file's start
@@ -117,12 +118,12 @@ TEST(CopyBytes, LongCopiesWriteWhatTheChunksWrite) {
 // A read that fails in the middle of a long copy ends it as a short read does: the
 // bytes before it, zeros to the end of its chunk, and a read error.
 TEST(CopyBytes, AReadFailingInALongCopyEndsItsChunkWithZeros) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   const std::string data = make_data(3 * 1024 * 1024);
   dir.write("in", data);
   for (long nth : {1, 2, 3}) {
-    Stream* in = stream_open_read("in");
-    Stream* out = stream_open_write("out");
+    Stream* in = open_host_read("in");
+    Stream* out = open_host_write("out");
     ASSERT_TRUE(in && out);
     ASSERT_EQ(0, stream_seek(in, 1000));
     fault_reset();
@@ -139,12 +140,12 @@ TEST(CopyBytes, AReadFailingInALongCopyEndsItsChunkWithZeros) {
 }
 
 TEST(CopyFile, CopiesTheRestAndCountsIt) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   for (size_t n : {size_t{0}, size_t{1}, size_t{512}, size_t{1024}, size_t{1500}}) {
     std::string data = make_data(n);
     dir.write("in", data);
-    Stream* in = stream_open_read("in");
-    Stream* out = stream_open_write("out");
+    Stream* in = open_host_read("in");
+    Stream* out = open_host_write("out");
     EXPECT_EQ(static_cast<int64_t>(n), copy_file(in, out));
     stream_close(in);
     stream_close(out);
@@ -153,9 +154,9 @@ TEST(CopyFile, CopiesTheRestAndCountsIt) {
 }
 
 TEST(FileLength, LeavesThePositionWhereItWas) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   dir.write("in", make_data(70000));
-  Stream* in = stream_open_read("in");
+  Stream* in = open_host_read("in");
   char c;
   ASSERT_EQ(0, stream_seek(in, 123));
   EXPECT_EQ(70000, file_length(in));
@@ -164,7 +165,7 @@ TEST(FileLength, LeavesThePositionWhereItWas) {
   EXPECT_EQ(make_data(124)[123], c);
   stream_close(in);
   dir.write("empty", "");
-  in = stream_open_read("empty");
+  in = open_host_read("empty");
   EXPECT_EQ(0, file_length(in));
   stream_close(in);
 }
