@@ -9,8 +9,6 @@
 #include <utility>
 
 #include "common/chars.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_paths.h"
 #include "platform/host_calls.h"
 
 namespace {
@@ -63,10 +61,6 @@ std::string upper_case(const std::string& text) {
   std::string out = text;
   for (char& c : out) c = static_cast<char>(char_upper(char_of(c)));
   return out;
-}
-
-bool is_dot_entry(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 size_t find_key(const std::unordered_map<std::string, size_t>& map, const std::string& key) {
@@ -217,7 +211,7 @@ unsigned long listing_changes() { return changes; }
 void note_entry_added(const std::string& host_path) {
   std::string dir, name;
   split_host_path(host_path, dir, name);
-  bool listable = !name.empty() && !is_dot_entry(name.c_str());
+  bool listable = !name.empty() && !is_dot_name(name.c_str(), name.size());
   std::shared_ptr<DirListing> listing = listable ? cached_directory_listing(dir) : nullptr;
   ++changes;
   if (listing != nullptr) add_listed_entry(*listing, name);
@@ -236,10 +230,8 @@ void note_entry_removed(const std::string& host_path) {
   move_lower_key_past(*listing, lower_case(name), at);
 }
 
-void forget_listings() {
+void forget_cached_listings() {
   ++changes;
   listings.clear();
   asked_for.listings.clear();
-  forget_resolved_paths();
-  forget_working_directory();  // a test that changes directories calls this
 }

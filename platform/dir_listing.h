@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos_paths.h"
+#include "platform/dos_names.h"
 
 // Sentinel of the lookups below: no present entry has that key.
 constexpr size_t NO_ENTRY = static_cast<size_t>(-1);
@@ -49,7 +49,7 @@ struct DirListing {
 
 // The listing of the host directory `host_dir`, read now when it is not cached yet.
 // Null, errno set, when `host_dir` is no directory or cannot be read. The listing stays usable
-// by its holder even after forget_listings.
+// by its holder even after forget_cached_listings.
 std::shared_ptr<DirListing> directory_listing(const std::string& host_dir);
 
 // The listing of `host_dir` when it has been read already, else null; never reads.
@@ -74,3 +74,12 @@ unsigned long listing_changes();
 
 // Adds `name` at the end of the listing unless a present entry has exactly that name.
 void add_listed_entry(DirListing& listing, const std::string& name);
+
+// Notes from the file services: the tool itself has created or removed the entry at
+// `host_path`, so that a cached listing of its directory stays true.
+void note_entry_added(const std::string& host_path);
+void note_entry_removed(const std::string& host_path);
+
+// Forgets every cached listing (platform/dos_paths.h forgets the rest of what the
+// host layer has learnt with it).
+void forget_cached_listings();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/dir_listing.h"
 #include "platform/dos_paths.h"
 #include "platform/exact_files.h"
 #include "platform/host_calls.h"

@@ -1,7 +1,7 @@
 // DOS paths on the host: the drive (a host path's too), the separators, the ".." that
 // stays at its drive's root, and the lookup of each component in the directory
-// reached so far, through the listing cache; the DOS name of a host entry; the current
-// drive and the current directory as DOS reports them.
+// reached so far, through the listing cache; the current drive and the current
+// directory as DOS reports them.
 #include "platform/dos_paths.h"
 
 #include <sys/stat.h>
@@ -13,19 +13,12 @@
 #include "common/chars.h"
 #include "platform/dir_listing.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_names.h"
 #include "platform/host_calls.h"
 
 namespace {
 
-constexpr size_t NAME_FIELD = 8;
-constexpr size_t EXTENSION_FIELD = 3;
-
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-bool is_dot_step(const char* component, size_t length) {
-  return (length == 1 && component[0] == '.') ||
-         (length == 2 && component[0] == '.' && component[1] == '.');
-}
 
 // True when the host directory `dir` has an entry of exactly the name `component`
 // (a dangling link included). The path is put together on the stack: this runs for
@@ -145,7 +138,7 @@ void resolve_components(const char* p, const char* end, Walk& walk,
     while (stop < end && !is_separator(*stop)) ++stop;
     size_t length = static_cast<size_t>(stop - p);
     std::string component(p, length);
-    if (!is_dot_step(p, length))
+    if (!is_dot_name(p, length))
       component =
           lookup_component(walk.host.empty() ? "." : walk.host, component, listing, unlisted);
     take_step(walk, component);
@@ -165,18 +158,6 @@ int components_of(const std::string& below) {
     at = end + 1;
   }
   return count;
-}
-
-// Copies one field, blank-padded; in a pattern a '*' fills the rest with '?' and
-// whatever follows it in the field is ignored.
-void fill_field(char* field, size_t width, const char* text, size_t length, bool wildcards) {
-  for (size_t i = 0; i < width && i < length; ++i) {
-    if (wildcards && text[i] == '*') {
-      memset(field + i, '?', width - i);
-      return;
-    }
-    field[i] = text[i];
-  }
 }
 
 // Where a DOS path starts on the host: its drive prefix is stripped from `p`, `drive`
@@ -256,7 +237,7 @@ bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_err
   }
   if (last < end) {
     std::string component(last, static_cast<size_t>(end - last));
-    if (!is_dot_step(last, component.size())) {
+    if (!is_dot_name(last, component.size())) {
       component = lookup_component(walk.host.empty() ? "." : walk.host, component, listing,
                                    unlisted, lookup);
       if (kept->changes == listing_changes()) kept->listing = listing;
@@ -270,9 +251,11 @@ bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_err
 
 }  // namespace
 
-void forget_resolved_paths() {
+void forget_listings() {
+  forget_cached_listings();
   for (ResolvedDirectory& kept : kept_directories) kept = ResolvedDirectory{};
   next_kept = 0;
+  forget_working_directory();  // a test that changes directories calls this
 }
 
 bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup) {
@@ -282,31 +265,6 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
 
 bool resolve_dos_path_on(const char* dos_path, std::string& host, int& drive) {
   return resolve_on_drive(dos_path, host, nullptr, Lookup::FOR_READING, drive);
-}
-
-void dos_name_of(const char* host_name, char out[13]) {
-  if (strcmp(host_name, ".") == 0 || strcmp(host_name, "..") == 0) {
-    strcpy(out, host_name);
-    return;
-  }
-  const char* dot = strrchr(host_name, '.');
-  size_t base = dot != nullptr ? static_cast<size_t>(dot - host_name) : strlen(host_name);
-  size_t n = 0;
-  for (size_t i = 0; i < base && i < 8; ++i) out[n++] = char_upper(char_of(host_name[i]));
-  if (dot != nullptr) {
-    out[n++] = '.';
-    for (size_t i = 1; dot[i] != '\0' && i <= 3; ++i) out[n++] = char_upper(char_of(dot[i]));
-  }
-  out[n] = '\0';
-}
-
-void dos_fields_of(const char* text, bool wildcards, char fields[DOS_FIELDS_SIZE]) {
-  memset(fields, ' ', DOS_FIELDS_SIZE);
-  const char* dot = is_dot_step(text, strlen(text)) ? nullptr : strrchr(text, '.');
-  size_t name_length = dot != nullptr ? static_cast<size_t>(dot - text) : strlen(text);
-  fill_field(fields, NAME_FIELD, text, name_length, wildcards);
-  if (dot != nullptr)
-    fill_field(fields + NAME_FIELD, EXTENSION_FIELD, dot + 1, strlen(dot + 1), wildcards);
 }
 
 int dos_current_drive() { return current_place().drive; }

@@ -45,22 +45,6 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
 // sets `drive` to the drive (0 for A) that the path lies on.
 bool resolve_dos_path_on(const char* dos_path, std::string& host, int& drive);
 
-// The DOS name of a host entry: a to z turned into A to Z and, when the name is not
-// already 8.3, the text before its last '.' cut to 8 and the text after it to 3.
-// "." and ".." stay themselves. `out` needs 13 bytes.
-void dos_name_of(const char* host_name, char out[13]);
-
-// The width of the two fields in which DOS keeps a name: 8 for the name, 3 for the
-// extension.
-constexpr int DOS_FIELDS_SIZE = 11;
-
-// The fields of a name or pattern: the text before its last '.' in the name field,
-// the text after it in the extension field, each cut to its width and padded with
-// blanks ("." and ".." are a name without extension). With `wildcards`, a '*' fills
-// the rest of its field with '?' and whatever follows it in that field is ignored.
-// Letter case is kept.
-void dos_fields_of(const char* text, bool wildcards, char fields[DOS_FIELDS_SIZE]);
-
 // The current drive as DOS numbers it (0 for A): drive C (2) unless a drive mapping
 // holds the working directory (platform/dos_drives.h).
 int dos_current_drive();
@@ -78,17 +62,8 @@ constexpr int DOS_DIRECTORY_SIZE = 64;
 constexpr int DOS_DIRECTORY_CUT = 1;
 int dos_current_directory(int drive, char out[DOS_DIRECTORY_SIZE]);
 
-// Notes from the file services: the tool itself has created or removed the entry at
-// `host_path`, so that a cached listing of its directory stays true. These and
-// forget_listings live with the listing cache (dir_listing.cc).
-void note_entry_added(const std::string& host_path);
-void note_entry_removed(const std::string& host_path);
-
 // Forgets all that the host layer has learnt of the file system: every cached listing,
 // the directories resolved and the working directory. For
 // tests and fuzz targets that change files behind the tool's back, or that start a
 // run as a fresh process would; nothing is kept from one such run to the next.
 void forget_listings();
-
-// The part of forget_listings that the path resolver keeps (dos_paths.cc).
-void forget_resolved_paths();

@@ -45,34 +45,6 @@ std::string upper_dos_form(const std::string& host) {
   return out;
 }
 
-struct DosNameCase {
-  const char* host;
-  const char* dos;
-};
-
-TEST(DosNames, AreUpperCaseAndCutTo83) {
-  const DosNameCase cases[] = {
-      {"main.prg", "MAIN.PRG"},
-      {"customers.prg", "CUSTOMER.PRG"},
-      {"Makefile", "MAKEFILE"},
-      {"notes.text", "NOTES.TEX"},
-      {".profile", ".PRO"},
-      {".", "."},
-      {"..", ".."},
-      {"verylongname", "VERYLONG"},
-      {"a.b.c", "A.B.C"},
-      {"archive.tar.gz", "ARCHIVE..GZ"},
-      {"x.", "X."},
-      {"\xe9t\xe9.txt", "\xe9T\xe9.TXT"},
-      {"ABCDEFGH.XYZ", "ABCDEFGH.XYZ"},
-  };
-  for (const DosNameCase& c : cases) {
-    char out[13];
-    dos_name_of(c.host, out);
-    EXPECT_STREQ(c.dos, out) << c.host;
-  }
-}
-
 struct ResolveCase {
   const char* dos;
   const char* host;

@@ -16,6 +16,7 @@
 #include "common/chars.h"
 #include "platform/dir_listing.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_names.h"
 #include "platform/dos_paths.h"
 #include "platform/host_calls.h"
 
@@ -39,18 +40,6 @@ struct SearchState {
 SearchState search;
 SearchBlock& block = search.block;
 
-bool is_dot_entry(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-bool fields_match(const char* pattern, const char* name) {
-  for (int i = 0; i < DOS_FIELDS_SIZE; ++i) {
-    if (pattern[i] != '?' && char_upper(char_of(pattern[i])) != char_upper(char_of(name[i])))
-      return false;
-  }
-  return true;
-}
-
 void put_le32(uint8_t* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -64,7 +53,7 @@ uint32_t get_le32(const uint8_t* in) {
 unsigned entry_attributes(const char* name, uint32_t& size) {
   std::string path = search.directory == "/" ? "/" : search.directory + "/";
   path += name;
-  unsigned attributes = name[0] == '.' && !is_dot_entry(name) ? ATTRIBUTE_HIDDEN : 0;
+  unsigned attributes = name[0] == '.' && !is_dot_name(name, strlen(name)) ? ATTRIBUTE_HIDDEN : 0;
   size = 0;
   struct stat status;
   if (host_stat(path.c_str(), &status) != 0) return attributes;
@@ -81,7 +70,7 @@ unsigned entry_attributes(const char* name, uint32_t& size) {
 bool take_if_matching(const char* host_name, const char* dos_name) {
   char fields[DOS_FIELDS_SIZE];
   dos_fields_of(dos_name, false, fields);
-  if (!fields_match(block.pattern, fields)) return false;
+  if (!dos_fields_match(block.pattern, fields)) return false;
   uint32_t size = 0;
   unsigned attributes = 0;
   if (search.details_wanted || (FILTERED_BITS & ~block.search_attributes) != 0)
@@ -96,7 +85,7 @@ bool take_if_matching(const char* host_name, const char* dos_name) {
 bool is_alike(const ListedEntry& entry) {
   char fields[DOS_FIELDS_SIZE];
   dos_fields_of(entry.dos_name, false, fields);
-  return fields_match(search.literal_fields, fields);
+  return dos_fields_match(search.literal_fields, fields);
 }
 
 // The first entry at or after `at` that can match: any entry for a pattern with
@@ -205,11 +194,3 @@ const SearchBlock* find_first_name(const char* pattern, unsigned attributes) {
 const SearchBlock* find_next() { return search_on(); }
 
 int find_failure() { return search.failure; }
-
-int dos_name_matches(const char* pattern, const char* dos_name) {
-  char pattern_fields[DOS_FIELDS_SIZE];
-  char name_fields[DOS_FIELDS_SIZE];
-  dos_fields_of(pattern, true, pattern_fields);
-  dos_fields_of(dos_name, false, name_fields);
-  return fields_match(pattern_fields, name_fields) ? 1 : 0;
-}

@@ -59,8 +59,3 @@ const SearchBlock* find_next();
 // matched, else the errno of a directory that is missing or cannot be read (ENOENT,
 // ENOTDIR, EACCES, EMFILE, ...). A directory that cannot be read is not an empty one.
 int find_failure();
-
-// 1 when the DOS name `dos_name` matches the DOS wildcard pattern `pattern` (8.3
-// fields padded with blanks, '*' filling the rest of its field with '?', '?' matching
-// any one character including a padding blank, case ignored), else 0.
-int dos_name_matches(const char* pattern, const char* dos_name);

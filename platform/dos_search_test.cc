@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "platform/faults_control.h"
 #include "tests/mapped_drives.h"
 #include "tests/scratch_directory.h"
@@ -89,48 +90,6 @@ std::string first_of_size(uint32_t size) {
   }
   closedir(dir);
   return found;
-}
-
-struct MatchCase {
-  const char* pattern;
-  const char* name;
-  int matches;
-};
-
-TEST(DosNameMatches, FieldsWildcardsAndCase) {
-  const MatchCase cases[] = {
-      {"*.*", "MAIN.PRG", 1},
-      {"*.*", ".", 1},
-      {"*.*", "..", 1},
-      {"*.*", "MAKEFILE", 1},
-      {"*", "MAKEFILE", 1},
-      {"*", "MAIN.PRG", 0},
-      {"*", ".", 1},
-      {"*", "..", 1},
-      {"A?C.PRG", "ABC.PRG", 1},
-      {"A?C.PRG", "AC.PRG", 0},
-      {"A?.PRG", "AB.PRG", 1},
-      {"A?.PRG", "A.PRG", 1},
-      {"A?.PRG", "ABC.PRG", 0},
-      {"main.prg", "MAIN.PRG", 1},
-      {"MAIN.PRG", "MAIN.PRX", 0},
-      {"A*B.PRG", "AXYZ.PRG", 1},  // text after '*' ignored
-      {"A*.*", "BA.PRG", 0},
-      {"*.P*", "X.PRG", 1},
-      {"*.P", "X.PRG", 0},
-      {"*.PR?", "X.PR", 1},
-      {"*.", "MAKEFILE", 1},
-      {"*.", "MAIN.PRG", 0},
-      {"*.PRO", ".PRO", 1},
-      {"?.*", ".PRO", 1},
-      {"ABCDEFGHIJ.PRG", "ABCDEFGH.PRG", 1},  // a long pattern name is cut to its field
-      {"????????.???", "ABCDEFGH.XYZ", 1},
-      {"..", "..", 1},
-      {"..", ".", 0},
-      {"\xe9*.*", "\xe9T\xe9.TXT", 1},
-  };
-  for (const MatchCase& c : cases)
-    EXPECT_EQ(c.matches, dos_name_matches(c.pattern, c.name)) << c.pattern << " " << c.name;
 }
 
 TEST(FindFirst, ListsDotsFirstThenTheDirectoryInItsOwnOrder) {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/dos_paths.h"
+#include "platform/dir_listing.h"
 #include "platform/host_calls.h"
 
 namespace {
