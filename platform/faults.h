@@ -1,8 +1,9 @@
 // The seam through which a test build of the tool makes the host layer fail.
 //
 // Every host call of the file system goes through fault_before() first. The release build links a
-// version that never fails; test builds link one that fails the N-th call of a chosen kind with a
-// chosen error, so that tests can walk a fault over every call a command makes.
+// version that never fails (faults.cc); test builds link one that fails the N-th call of a chosen
+// kind with a chosen error (faults_control.cc), so that tests can walk a fault over every call a
+// command makes.
 #pragma once
 
 // The kinds of host call (platform/host_calls.h says which call is of which kind).
