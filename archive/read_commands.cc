@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/directory.h"
-#include "archive/listing.h"
+#include "archive/listing_line.h"
 #include "common/diagnostics.h"
 #include "platform/stream_copy.h"
 

@@ -16,7 +16,7 @@
 #include "common/text_copy.h"
 #include "compiler/encoder.h"
 #include "filenames/compose_name.h"
-#include "filenames/dir_search.h"
+#include "filenames/find_files.h"
 #include "filenames/full_path.h"
 #include "platform/faults.h"
 #include "platform/host_clock.h"

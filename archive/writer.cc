@@ -5,7 +5,7 @@
 
 #include "archive/directory.h"
 #include "archive/kept_member.h"
-#include "archive/listing.h"
+#include "archive/listing_line.h"
 #include "common/diagnostics.h"
 #include "common/library_format.h"
 #include "compiler/encoder.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "archive/directory.h"
-#include "archive/listing.h"
+#include "archive/listing_line.h"
 #include "archive/read_commands.h"
 #include "archive/run.h"
 #include "archive/update.h"

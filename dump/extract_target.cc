@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/dos_paths.h"
-#include "platform/exact_files.h"
+#include "platform/host_path_files.h"
 
 std::string unsafe_name_reason(const std::string& name) {
   if (name.empty()) return "an empty name";

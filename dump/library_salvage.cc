@@ -5,7 +5,7 @@
 #include "dump/salvage_writer.h"
 #include "dump/text_escapes.h"
 #include "platform/dos_files.h"
-#include "platform/exact_files.h"
+#include "platform/host_path_files.h"
 
 namespace {
 

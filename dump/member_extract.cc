@@ -13,7 +13,7 @@
 #include "dump/member_types.h"
 #include "dump/text_escapes.h"
 #include "platform/dos_paths.h"
-#include "platform/exact_files.h"
+#include "platform/host_path_files.h"
 
 namespace {
 

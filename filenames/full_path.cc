@@ -7,7 +7,7 @@
 
 #include "common/chars.h"
 #include "filenames/compose_name.h"
-#include "filenames/dir_search.h"
+#include "filenames/find_files.h"
 #include "platform/dos_drives.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dir_listing.h"
 #include "platform/dos_paths.h"
-#include "platform/exact_files.h"
 #include "platform/host_calls.h"
+#include "platform/host_path_files.h"
+#include "platform/listing_cache.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "common/chars.h"
-#include "platform/dir_listing.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_names.h"
 #include "platform/host_calls.h"
+#include "platform/listing_cache.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/dos_files.h"
-#include "platform/exact_files.h"
 #include "platform/faults_control.h"
+#include "platform/host_path_files.h"
 #include "tests/mapped_drives.h"
 #include "tests/scratch_directory.h"
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/exact_files.h"
+#include "platform/host_path_files.h"
 #include "platform/faults.h"
 #include "platform/host_clock.h"
 #include "platform/signals.h"

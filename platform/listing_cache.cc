@@ -1,6 +1,6 @@
 // The listing cache: reading a host directory once, the three lookups, and the
 // notes that keep a cached listing true when the tool adds or removes an entry.
-#include "platform/dir_listing.h"
+#include "platform/listing_cache.h"
 
 #include <sys/stat.h>
 

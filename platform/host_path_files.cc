@@ -1,7 +1,7 @@
 // The file services on exact host paths, and the DOS-path services' common core: each
 // host call passes the fault seam, and the listing cache hears of every entry the tool
 // adds or removes.
-#include "platform/exact_files.h"
+#include "platform/host_path_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/dir_listing.h"
 #include "platform/host_calls.h"
+#include "platform/listing_cache.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/exact_files.h"
+#include "platform/host_path_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-TEST(ExactFiles, ExclusiveCreationNeverGoesThroughALink) {
+TEST(HostPathFiles, ExclusiveCreationNeverGoesThroughALink) {
   ScratchDirectory dir;
   dir.write("taken", "keep");
   ASSERT_EQ(0, symlink("target", "dangling"));
@@ -36,7 +36,7 @@ TEST(ExactFiles, ExclusiveCreationNeverGoesThroughALink) {
 }
 
 // Exact names only: a file whose name matches another way is never the one meant.
-TEST(ExactFiles, NamesAreTakenAsTheyAreWritten) {
+TEST(HostPathFiles, NamesAreTakenAsTheyAreWritten) {
   ScratchDirectory dir;
   dir.write("ltmp7530.$$$old", "the user's");  // its DOS name is LTMP7530.$$$
   dir.write("Work", "the user's too");
@@ -50,7 +50,7 @@ TEST(ExactFiles, NamesAreTakenAsTheyAreWritten) {
 
 // A rename onto a free name only: never over an entry that is there, a dangling link
 // included, and then under the exact name.
-TEST(ExactFiles, RenameToANewNameNeverReplaces) {
+TEST(HostPathFiles, RenameToANewNameNeverReplaces) {
   ScratchDirectory dir;
   dir.write("work", "new library");
   dir.write("taken", "the user's");
@@ -68,7 +68,7 @@ TEST(ExactFiles, RenameToANewNameNeverReplaces) {
   EXPECT_EQ("<missing>", dir.read("work"));
 }
 
-TEST(ExactFiles, EntryHeldLockedIsNotRemovedAsALeftover) {
+TEST(HostPathFiles, EntryHeldLockedIsNotRemovedAsALeftover) {
   ScratchDirectory dir;
   dir.write("held", "another run's work");
   int other_run = open("held", O_RDONLY);
@@ -83,7 +83,7 @@ TEST(ExactFiles, EntryHeldLockedIsNotRemovedAsALeftover) {
   EXPECT_EQ(0, remove_unless_locked_at("held")) << "a free name";
 }
 
-TEST(ExactFiles, LockOutlastsTheStreamUntilReleased) {
+TEST(HostPathFiles, LockOutlastsTheStreamUntilReleased) {
   ScratchDirectory dir;
   Stream* w = create_exclusive_at("locked", 0600);
   ASSERT_NE(nullptr, w);
@@ -96,7 +96,7 @@ TEST(ExactFiles, LockOutlastsTheStreamUntilReleased) {
   EXPECT_TRUE(lock_free("locked"));
 }
 
-TEST(ExactFiles, IdentityOnlyWhileTheNameHoldsTheFile) {
+TEST(HostPathFiles, IdentityOnlyWhileTheNameHoldsTheFile) {
   ScratchDirectory dir;
   dir.write("made", "x");
   Stream* s = open_read_at("made");
@@ -119,7 +119,7 @@ TEST(ExactFiles, IdentityOnlyWhileTheNameHoldsTheFile) {
 
 // An entry is what it is by itself: a link to a file or to nowhere is a link, and
 // only a regular file's bits are told.
-TEST(ExactFiles, EntryKindDoesNotFollowALink) {
+TEST(HostPathFiles, EntryKindDoesNotFollowALink) {
   ScratchDirectory dir;
   dir.write("file", "");
   ASSERT_EQ(0, chmod("file", 0640));
@@ -150,7 +150,7 @@ TEST(ExactFiles, EntryKindDoesNotFollowALink) {
 // A failure path's removal of a file the run made: the file goes while the name holds
 // it, and also while the host cannot tell what the name holds, however long that lasts;
 // a file known to be another one stays.
-TEST(ExactFiles, OwnFileRemovedUnlessKnownToBeAnother) {
+TEST(HostPathFiles, OwnFileRemovedUnlessKnownToBeAnother) {
   struct {
     const char* what;
     bool replaced;     // another file took the name after the identity was taken
@@ -187,7 +187,7 @@ TEST(ExactFiles, OwnFileRemovedUnlessKnownToBeAnother) {
   }
 }
 
-TEST(ExactFiles, FinalTargetFollowsEveryLink) {
+TEST(HostPathFiles, FinalTargetFollowsEveryLink) {
   ScratchDirectory dir;
   ASSERT_EQ(0, mkdir("libs", 0755));
   dir.write("libs/app.ilf", "library");

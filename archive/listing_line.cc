@@ -1,6 +1,6 @@
 // The listing line and the two ways `t` walks the directory: the whole tree in name
 // order, or the names from the command line.
-#include "archive/listing.h"
+#include "archive/listing_line.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // entry is matched on its DOS name and filtered by the attribute bits DOS would give it.
 // A pattern without wildcards looks only at the entries whose DOS names it can match,
 // so that thousands of names given one by one cost no walk over the directory each.
-#include "platform/dos_search.h"
+#include "platform/find_first.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +14,11 @@
 #include <string>
 
 #include "common/chars.h"
-#include "platform/dir_listing.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_names.h"
 #include "platform/dos_paths.h"
 #include "platform/host_calls.h"
+#include "platform/listing_cache.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "filenames/dir_search.h"
+#include "filenames/find_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/dos_search.h"
+#include "platform/find_first.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

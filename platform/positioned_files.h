@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct RandomFile {
+struct PositionedFile {
   int fd = -1;
   int64_t base = 0;  // where the file's bytes begin on the descriptor
   int64_t size = 0;  // its bytes from there on
@@ -19,22 +19,23 @@ struct RandomFile {
 
 // Where taking a file failed, for the reader's diagnostic. NOT_REGULAR: the path
 // names a FIFO, a device or a socket, for which the host has no words of its own.
-enum class RandomFailure { NONE, OPEN, NOT_REGULAR, READ, COPY };
+enum class PositionedFailure { NONE, OPEN, NOT_REGULAR, READ, COPY };
 
 // Opens the library that `dos_path` names. NONE on success; OPEN with errno set when
 // it cannot be opened (NAMES_NO_FILE when the path names no host file) or is a
 // directory (EISDIR); NOT_REGULAR when it is no regular file, found out without
 // blocking and before a byte is read from it.
-RandomFailure random_open_library(const char* dos_path, RandomFile& file);
+PositionedFailure positioned_open_library(const char* dos_path, PositionedFile& file);
 
 // Takes standard input, from where it stands, copying it into a temporary file in
 // `temporary_directory` when it cannot be read at offsets. NONE on success; OPEN,
 // READ (reading standard input) or COPY (making or writing the copy) with errno set.
-RandomFailure random_open_standard_input(const char* temporary_directory, RandomFile& file);
+PositionedFailure positioned_open_standard_input(const char* temporary_directory,
+                                                 PositionedFile& file);
 
 // Reads up to `count` bytes at `offset` of the file (0 is its first byte); the number
 // read, 0 at its end, -1 with errno on an error.
-ssize_t random_read(const RandomFile& file, int64_t offset, void* out, size_t count);
+ssize_t positioned_read(const PositionedFile& file, int64_t offset, void* out, size_t count);
 
 // Closes the file's descriptor, if it has one.
-void random_close(RandomFile& file);
+void positioned_close(PositionedFile& file);

@@ -1,6 +1,6 @@
-// Random-access files over the host calls: pread on a descriptor, and the copy of a
+// Positioned files over the host calls: pread on a descriptor, and the copy of a
 // stream that cannot be read at offsets into a temporary file that has no name.
-#include "platform/random_files.h"
+#include "platform/positioned_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,9 +51,9 @@ int unnamed_file(const std::string& directory) {
 }
 
 // Copies everything from `from` into a new unnamed file, which becomes `file`.
-RandomFailure copy_to_unnamed(int from, const char* directory, RandomFile& file) {
+PositionedFailure copy_to_unnamed(int from, const char* directory, PositionedFile& file) {
   int copy = unnamed_file(directory);
-  if (copy < 0) return RandomFailure::COPY;
+  if (copy < 0) return PositionedFailure::COPY;
   std::vector<unsigned char> piece(COPY_PIECE);
   int64_t total = 0;
   for (;;) {
@@ -64,73 +64,74 @@ RandomFailure copy_to_unnamed(int from, const char* directory, RandomFile& file)
       if (got > 0) error = errno;
       host_close(copy);
       errno = error;
-      return got < 0 ? RandomFailure::READ : RandomFailure::COPY;
+      return got < 0 ? PositionedFailure::READ : PositionedFailure::COPY;
     }
     total += got;
   }
   file.fd = copy;
   file.base = 0;
   file.size = total;
-  return RandomFailure::NONE;
+  return PositionedFailure::NONE;
 }
 
 }  // namespace
 
-RandomFailure random_open_library(const char* dos_path, RandomFile& file) {
-  file = RandomFile{};
+PositionedFailure positioned_open_library(const char* dos_path, PositionedFile& file) {
+  file = PositionedFile{};
   std::string host;
   if (!resolve_dos_path(dos_path, host)) {
     errno = NAMES_NO_FILE;
-    return RandomFailure::OPEN;
+    return PositionedFailure::OPEN;
   }
   // Never blocking: a FIFO would wait here for a writer. It is no library.
   int fd = host_open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
-  if (fd < 0) return RandomFailure::OPEN;
+  if (fd < 0) return PositionedFailure::OPEN;
   struct stat status;
-  RandomFailure failure = RandomFailure::NONE;
+  PositionedFailure failure = PositionedFailure::NONE;
   int error = 0;
   if (host_fstat(fd, &status) != 0) {
-    failure = RandomFailure::OPEN;
+    failure = PositionedFailure::OPEN;
     error = errno;
   } else if (S_ISDIR(status.st_mode)) {
-    failure = RandomFailure::OPEN;
+    failure = PositionedFailure::OPEN;
     error = EISDIR;
   } else if (!S_ISREG(status.st_mode)) {
-    failure = RandomFailure::NOT_REGULAR;
+    failure = PositionedFailure::NOT_REGULAR;
   }
-  if (failure != RandomFailure::NONE) {
+  if (failure != PositionedFailure::NONE) {
     host_close(fd);
     errno = error;
     return failure;
   }
   file.fd = fd;
   file.size = status.st_size;
-  return RandomFailure::NONE;
+  return PositionedFailure::NONE;
 }
 
-RandomFailure random_open_standard_input(const char* temporary_directory, RandomFile& file) {
-  file = RandomFile{};
+PositionedFailure positioned_open_standard_input(const char* temporary_directory,
+                                                 PositionedFile& file) {
+  file = PositionedFile{};
   struct stat status;
-  if (host_fstat(0, &status) != 0) return RandomFailure::OPEN;
+  if (host_fstat(0, &status) != 0) return PositionedFailure::OPEN;
   if (S_ISDIR(status.st_mode)) {
     errno = EISDIR;
-    return RandomFailure::OPEN;
+    return PositionedFailure::OPEN;
   }
   if (!S_ISREG(status.st_mode)) return copy_to_unnamed(0, temporary_directory, file);
   // A regular file is read in place, from where it stands, on a descriptor of its own.
   int64_t position = host_seek(0, 0, SEEK_CUR);
   file.fd = host_dup(0);
-  if (file.fd < 0) return RandomFailure::OPEN;
+  if (file.fd < 0) return PositionedFailure::OPEN;
   file.base = std::min<int64_t>(position > 0 ? position : 0, status.st_size);
   file.size = status.st_size - file.base;
-  return RandomFailure::NONE;
+  return PositionedFailure::NONE;
 }
 
-ssize_t random_read(const RandomFile& file, int64_t offset, void* out, size_t count) {
+ssize_t positioned_read(const PositionedFile& file, int64_t offset, void* out, size_t count) {
   return host_pread(file.fd, out, count, file.base + offset);
 }
 
-void random_close(RandomFile& file) {
+void positioned_close(PositionedFile& file) {
   if (file.fd >= 0) host_close(file.fd);
   file.fd = -1;
 }

@@ -1,11 +1,11 @@
 // find_files and its DOS search step, and the current drive and directory.
-#include "filenames/dir_search.h"
+#include "filenames/find_files.h"
 
 #include "common/chars.h"
 #include "common/text_copy.h"
 #include "filenames/compose_name.h"
 #include "platform/dos_paths.h"
-#include "platform/dos_search.h"
+#include "platform/find_first.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "archive/listing.h"
+#include "archive/listing_line.h"
 
 #include <gtest/gtest.h>
 
