@@ -6,8 +6,8 @@
 
 #include "common/library_format.h"
 #include "compiler/encoder.h"
-#include "platform/file_marks.h"
-#include "platform/stream_copy.h"
+#include "platform/host/file_marks.h"
+#include "platform/host/stream_copy.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "archive/kept_member.h"
-#include "platform/dos_files.h"
-#include "platform/memory_stream.h"
+#include "platform/dos/dos_files.h"
+#include "platform/host/memory_stream.h"
 
 // A file's member, by its first byte.
 enum class Intake { REFUSED, STORED, COMPILED };

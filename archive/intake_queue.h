@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "archive/intake_measure.h"
-#include "platform/dos_files.h"
-#include "platform/memory_stream.h"
-#include "platform/worker_threads.h"
+#include "platform/dos/dos_files.h"
+#include "platform/host/memory_stream.h"
+#include "platform/host/worker_threads.h"
 
 struct IntakeBatch;
 

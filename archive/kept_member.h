@@ -6,8 +6,8 @@
 // same way ("file synchronization error", "cannot open").
 #pragma once
 
-#include "platform/file_marks.h"
-#include "platform/memory_stream.h"
+#include "platform/host/file_marks.h"
+#include "platform/host/memory_stream.h"
 
 // The most bytes a run keeps: members past it are produced from their files again.
 constexpr int64_t KEPT_BYTES_LIMIT = 64 * 1024 * 1024;

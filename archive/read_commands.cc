@@ -8,7 +8,7 @@
 #include "archive/directory.h"
 #include "archive/listing_line.h"
 #include "common/diagnostics.h"
-#include "platform/stream_copy.h"
+#include "platform/host/stream_copy.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "filenames/compose_name.h"
 #include "filenames/find_files.h"
 #include "filenames/full_path.h"
-#include "platform/faults.h"
-#include "platform/host_clock.h"
-#include "platform/library_lock.h"
-#include "platform/worker_threads.h"
+#include "platform/dos/library_lock.h"
+#include "platform/host/faults.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/worker_threads.h"
 #include "rewrite/work_file.h"
 
 namespace {

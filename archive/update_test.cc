@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compiler/keywords.h"
-#include "platform/faults_control.h"
+#include "platform/host/faults_control.h"
 #include "tests/scratch_directory.h"
 
 namespace {

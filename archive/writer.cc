@@ -9,9 +9,9 @@
 #include "common/diagnostics.h"
 #include "common/library_format.h"
 #include "compiler/encoder.h"
-#include "platform/file_marks.h"
-#include "platform/library_lock.h"
-#include "platform/stream_copy.h"
+#include "platform/dos/library_lock.h"
+#include "platform/host/file_marks.h"
+#include "platform/host/stream_copy.h"
 #include "rewrite/work_file.h"
 
 namespace {

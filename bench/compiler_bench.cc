@@ -12,7 +12,7 @@
 #include "compiler/encoder.h"
 #include "compiler/keywords.h"
 #include "compiler/lexer.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 

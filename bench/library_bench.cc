@@ -23,8 +23,8 @@
 #include "archive/writer.h"
 #include "common/library_format.h"
 #include "compiler/keywords.h"
-#include "platform/dos_files.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_paths.h"
 
 namespace {
 

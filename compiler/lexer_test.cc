@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "compiler/keywords.h"
-#include "platform/faults_control.h"
+#include "platform/host/faults_control.h"
 #include "tests/scratch_directory.h"
 
 namespace {

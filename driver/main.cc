@@ -10,9 +10,9 @@
 #include "compiler/keywords.h"
 #include "driver/banner.h"
 #include "driver/dispatch.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_files.h"
-#include "platform/signals.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_files.h"
+#include "platform/host/signals.h"
 #include "rewrite/work_file.h"
 
 int main(int argc, char** argv) {

@@ -15,8 +15,8 @@
 #include "dump/member_extract.h"
 #include "dump/source_listing.h"
 #include "dump/token_listing.h"
-#include "platform/dos_drives.h"
-#include "platform/signals.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/host/signals.h"
 #include "rewrite/work_file.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos_paths.h"
-#include "platform/positioned_files.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/positioned_files.h"
 
 std::string reason_text(int error) { return strerror(error == NAMES_NO_FILE ? ENOENT : error); }
 

@@ -4,8 +4,8 @@
 #include "dump/salvage_plan.h"
 #include "dump/salvage_writer.h"
 #include "dump/text_escapes.h"
-#include "platform/dos_files.h"
-#include "platform/host_path_files.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/host_path_files.h"
 
 namespace {
 

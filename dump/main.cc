@@ -10,7 +10,7 @@
 
 #include "compiler/keywords.h"
 #include "dump/dump_command.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "dump/member_source.h"
 #include "dump/member_types.h"
 #include "dump/text_escapes.h"
-#include "platform/dos_paths.h"
-#include "platform/host_path_files.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/host_path_files.h"
 
 namespace {
 

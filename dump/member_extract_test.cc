@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "compiler/keywords.h"
-#include "platform/faults_control.h"
+#include "platform/host/faults_control.h"
 #include "tests/compile_text.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_paths.h"
-#include "platform/faults_control.h"
-#include "platform/host_calls.h"
-#include "platform/host_clock.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/host/faults_control.h"
+#include "platform/host/host_calls.h"
+#include "platform/host/host_clock.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
 #include "tests/varcdump_input.h"

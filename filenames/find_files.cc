@@ -4,8 +4,8 @@
 #include "common/chars.h"
 #include "common/text_copy.h"
 #include "filenames/compose_name.h"
-#include "platform/dos_paths.h"
-#include "platform/find_first.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/find_first.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "common/chars.h"
 #include "filenames/compose_name.h"
 #include "filenames/find_files.h"
-#include "platform/dos_drives.h"
+#include "platform/dos/dos_drives.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "compiler/lexer.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/memory_file_system.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 

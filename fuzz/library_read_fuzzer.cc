@@ -15,7 +15,7 @@
 #include "archive/read_commands.h"
 #include "archive/run.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_paths.h"
 
 using fuzz_support::check;
 

@@ -22,7 +22,7 @@
 #include "compiler/keywords.h"
 #include "filenames/full_path.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_paths.h"
 #include "tests/library_bytes.h"
 
 using fuzz_support::check;

@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_path_files.h"
-#include "platform/faults.h"
-#include "platform/host_clock.h"
-#include "platform/signals.h"
+#include "platform/dos/host_path_files.h"
+#include "platform/host/faults.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/signals.h"
 
 namespace {
 

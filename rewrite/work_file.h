@@ -22,7 +22,7 @@
 
 #include "common/diagnostics.h"
 #include "filenames/compose_name.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // The base of the run's work-file name, and the template of the unique copy file
 // that a replacement across file systems makes beside the library.

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include <sys/file.h>
-#include "platform/dos_files.h"
-#include "platform/faults_control.h"
-#include "platform/host_calls.h"
-#include "platform/host_clock.h"
+#include "platform/dos/dos_files.h"
+#include "platform/host/faults_control.h"
+#include "platform/host/host_calls.h"
+#include "platform/host/host_clock.h"
 #include "tests/rewrite_support.h"
 #include "tests/scratch_directory.h"
 

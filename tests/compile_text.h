@@ -10,7 +10,7 @@
 
 #include "compiler/decoder.h"
 #include "compiler/encoder.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "tests/library_bytes.h"
 
 // The compiled member of `text` (with the seed 0), or an empty vector when the

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/host_calls.h"
-#include "platform/streams.h"
+#include "platform/host/host_calls.h"
+#include "platform/host/streams.h"
 
 // The file `path` opened for reading, its status known as the file services know it.
 inline Stream* open_host_read(const char* path) {

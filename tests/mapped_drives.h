@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_paths.h"
 
 class MappedDrives {
  public:

@@ -3,7 +3,7 @@
 // the tool, as it never does in a run, so nothing learnt of the one before may stay.
 #pragma once
 
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_paths.h"
 #include "tests/host_scratch_directory.h"
 
 class ScratchDirectory : public HostScratchDirectory {
