@@ -42,7 +42,7 @@ struct IntakeJob {
 // file and the budget.
 void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work);
 
-// Frees a job and what it kept. Null is fine.
+// Frees a job and what it buffered. Null is fine.
 void free_intake_job(IntakeJob* job);
 
 // Jobs handed over together, run one after the other by one thread.

@@ -1,14 +1,14 @@
 // The state of one run of the tool, as one value that the start-up makes and hands to
 // the command: its diagnostics and their count, the member directory, the time that
 // members taken in get, the listing's time text, the work file of a rewrite, and the
-// members kept in memory from the intake with the queue of files being taken in.
+// members buffered in memory from the intake with the queue of files being taken in.
 // Nothing of a run lives anywhere else, except the work file's host path, which the
 // interrupt clean-up must reach from a signal handler (rewrite/work_file.cc).
 #pragma once
 
 #include <cstdint>
 
-#include "archive/kept_member.h"
+#include "archive/buffered_member.h"
 #include "archive/member_tree.h"
 #include "archive/time_text.h"
 #include "common/diagnostics.h"
@@ -42,7 +42,7 @@ struct Run {
   ListingTime listing;
   WorkFile work;
   // The room for the members that the intake keeps in memory until the write-out.
-  MemoryBudget kept_room{KEPT_BYTES_LIMIT};
+  MemoryBudget buffered_room{BUFFERED_BYTES_LIMIT};
   // While `u` takes files in on worker threads, the queue the files go through; null
   // when they are taken in one by one.
   IntakeQueue* intake_queue = nullptr;

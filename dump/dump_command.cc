@@ -25,9 +25,9 @@ namespace {
 // written goes, so that none is left behind, half written or whole; the run says that
 // it was interrupted and ends with the status 1. Only async-signal-safe calls.
 void varcdump_interrupted(int) {
-  remove_work_files_at_once();
-  write_at_once("varcdump: interrupted\n");
-  end_process_at_once(1);
+  remove_work_files_in_signal_handler();
+  write_in_signal_handler("varcdump: interrupted\n");
+  end_process_in_signal_handler(1);
 }
 
 constexpr const char* USAGE =

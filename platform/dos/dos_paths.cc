@@ -103,7 +103,7 @@ void take_step(Walk& walk, const std::string& component) {
   walk.host += component;
 }
 
-// The directory parts of the last few paths resolved, kept until the tool changes a
+// The directory parts of the last few paths resolved, remembered until the tool changes a
 // cached listing or the cache is forgotten (which a test that changes the working
 // directory does): the thousands of files of one directory that a run searches for
 // and opens one by one then cost the lookup of their last component alone, though
@@ -117,15 +117,15 @@ struct ResolvedDirectory {
   bool valid = false;
 };
 
-constexpr size_t KEPT_DIRECTORIES = 4;
-ResolvedDirectory kept_directories[KEPT_DIRECTORIES];
-size_t next_kept = 0;  // the one replaced next
+constexpr size_t RECENT_DIRECTORIES = 4;
+ResolvedDirectory recent_directories[RECENT_DIRECTORIES];
+size_t next_recent = 0;  // the one replaced next
 
-ResolvedDirectory* kept_directory(const char* dos_path, size_t length) {
-  for (ResolvedDirectory& kept : kept_directories)
-    if (kept.valid && kept.changes == listing_changes() && kept.dos.size() == length &&
-        kept.dos.compare(0, length, dos_path, length) == 0)
-      return &kept;
+ResolvedDirectory* recent_directory(const char* dos_path, size_t length) {
+  for (ResolvedDirectory& recent : recent_directories)
+    if (recent.valid && recent.changes == listing_changes() && recent.dos.size() == length &&
+        recent.dos.compare(0, length, dos_path, length) == 0)
+      return &recent;
   return nullptr;
 }
 
@@ -222,25 +222,25 @@ bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_err
   while (last > p && !is_separator(last[-1])) --last;
   size_t directory_length = static_cast<size_t>(last - dos_path);
   std::shared_ptr<DirListing> listing;
-  ResolvedDirectory* kept = kept_directory(dos_path, directory_length);
-  if (kept != nullptr) {
-    walk = kept->walk;
-    listing = kept->listing;
+  ResolvedDirectory* recent = recent_directory(dos_path, directory_length);
+  if (recent != nullptr) {
+    walk = recent->walk;
+    listing = recent->listing;
   } else {
     while (is_separator(*p)) ++p;
     resolve_components(p, last, walk, listing, unlisted);
-    // A directory found without its parent's listing may have been missed: not kept.
-    kept = &kept_directories[next_kept];
-    next_kept = (next_kept + 1) % KEPT_DIRECTORIES;
-    *kept = ResolvedDirectory{std::string(dos_path, directory_length), walk, nullptr,
-                              listing_changes(), unlisted == 0};
+    // A directory found without its parent's listing may have been missed: not remembered.
+    recent = &recent_directories[next_recent];
+    next_recent = (next_recent + 1) % RECENT_DIRECTORIES;
+    *recent = ResolvedDirectory{std::string(dos_path, directory_length), walk, nullptr,
+                                listing_changes(), unlisted == 0};
   }
   if (last < end) {
     std::string component(last, static_cast<size_t>(end - last));
     if (!is_dot_name(last, component.size())) {
       component = lookup_component(walk.host.empty() ? "." : walk.host, component, listing,
                                    unlisted, lookup);
-      if (kept->changes == listing_changes()) kept->listing = listing;
+      if (recent->changes == listing_changes()) recent->listing = listing;
     }
     take_step(walk, component);
   }
@@ -253,8 +253,8 @@ bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_err
 
 void forget_listings() {
   forget_cached_listings();
-  for (ResolvedDirectory& kept : kept_directories) kept = ResolvedDirectory{};
-  next_kept = 0;
+  for (ResolvedDirectory& recent : recent_directories) recent = ResolvedDirectory{};
+  next_recent = 0;
   forget_working_directory();  // a test that changes directories calls this
 }
 

@@ -107,7 +107,7 @@ Stream* stream_open_memory(MemoryBudget& budget, size_t expected) {
   return stream;
 }
 
-bool stream_take_bytes(Stream* stream, KeptBytes& kept) {
+bool stream_take_bytes(Stream* stream, BufferedBytes& buffered) {
   MemoryStore& store = static_cast<MemoryStore&>(*stream_sink(stream));
   if (store.dropped) return false;
   // Room well beyond the bytes (a member that grew past a doubling) goes back.
@@ -119,14 +119,14 @@ bool stream_take_bytes(Stream* stream, KeptBytes& kept) {
       store.room = store.size;
     }
   }
-  kept = KeptBytes{store.data, store.size, store.room, store.budget};
+  buffered = BufferedBytes{store.data, store.size, store.room, store.budget};
   store.data = nullptr;
   store.size = store.room = 0;
   return true;
 }
 
-void release_kept_bytes(KeptBytes& kept) {
-  free(kept.data);
-  if (kept.budget != nullptr) give_room(*kept.budget, kept.room);
-  kept = KeptBytes{};
+void release_buffered_bytes(BufferedBytes& buffered) {
+  free(buffered.data);
+  if (buffered.budget != nullptr) give_room(*buffered.budget, buffered.room);
+  buffered = BufferedBytes{};
 }

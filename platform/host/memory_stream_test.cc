@@ -6,8 +6,8 @@
 
 namespace {
 
-std::string kept_text(const KeptBytes& kept) {
-  return std::string(reinterpret_cast<const char*>(kept.data), kept.size);
+std::string buffered_text(const BufferedBytes& buffered) {
+  return std::string(reinterpret_cast<const char*>(buffered.data), buffered.size);
 }
 
 // What a stream into memory keeps, and what it gives back to its budget, whether the
@@ -17,13 +17,13 @@ TEST(MemoryStream, KeepsWhatTheBudgetHasRoomForAndGivesTheRoomBack) {
     int64_t budget;
     size_t expected;
     size_t written;
-    bool kept;
+    bool buffered;
   };
   const Case cases[] = {
       {1000, 100, 100, true},    // as expected
       {1000, 10, 700, true},     // grown past the first room, within the budget
       {1000, 100, 1000, true},   // the whole budget
-      {1000, 100, 1001, false},  // one byte too many: nothing is kept
+      {1000, 100, 1001, false},  // one byte too many: nothing is buffered
       {1000, 0, 0, true},        // an empty member
   };
   for (const Case& c : cases) {
@@ -39,14 +39,14 @@ TEST(MemoryStream, KeepsWhatTheBudgetHasRoomForAndGivesTheRoomBack) {
     }
     EXPECT_EQ(static_cast<int64_t>(c.written), stream_tell(s)) << c.written;
     EXPECT_EQ(0, stream_error(s));
-    KeptBytes kept;
-    EXPECT_EQ(c.kept, stream_take_bytes(s, kept)) << c.written;
+    BufferedBytes buffered;
+    EXPECT_EQ(c.buffered, stream_take_bytes(s, buffered)) << c.written;
     EXPECT_EQ(0, stream_close(s));
-    if (c.kept) {
-      EXPECT_EQ(data, kept_text(kept));
+    if (c.buffered) {
+      EXPECT_EQ(data, buffered_text(buffered));
       EXPECT_LE(budget.left.load(), c.budget - static_cast<int64_t>(c.written));
     }
-    release_kept_bytes(kept);
+    release_buffered_bytes(buffered);
     EXPECT_EQ(c.budget, budget.left.load()) << "all the room is back";
   }
 }

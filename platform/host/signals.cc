@@ -70,11 +70,11 @@ void ignore_quiet_signals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-void write_at_once(const char* text) {
+void write_in_signal_handler(const char* text) {
   ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
   (void)ignored;
 }
 
-void remove_host_file_at_once(const char* host_path) { unlink(host_path); }
+void remove_host_file_in_signal_handler(const char* host_path) { unlink(host_path); }
 
-void end_process_at_once(int status) { _exit(status); }
+void end_process_in_signal_handler(int status) { _exit(status); }

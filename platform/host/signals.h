@@ -33,12 +33,12 @@ void ignore_quiet_signals();
 
 // For a callback: writes `text` to the standard error stream in one write, no stdio
 // (the signal may have come in the middle of a printf).
-void write_at_once(const char* text);
+void write_in_signal_handler(const char* text);
 
 // For a callback: removes the host file `host_path` with one async-signal-safe call;
 // it passes no fault seam.
-void remove_host_file_at_once(const char* host_path);
+void remove_host_file_in_signal_handler(const char* host_path);
 
 // For a callback: ends the process with `status` at once, without the clean-up of a
 // normal exit.
-[[noreturn]] void end_process_at_once(int status);
+[[noreturn]] void end_process_in_signal_handler(int status);
