@@ -53,7 +53,7 @@ TEST(Update, MembersPastTheBudgetAreMadeAgainFromTheirFiles) {
   std::string first_library;
   for (const Budget& budget : budgets) {
     unlink("app.ilf");
-    forget_listings();
+    reset_dos_view();
     setenv("VARC_JOBS", budget.jobs, 1);
     ::Run run;
     run.buffered_room.left = budget.bytes;

@@ -24,7 +24,7 @@
 #include "common/library_format.h"
 #include "compiler/keywords.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_paths.h"
+#include "platform/dos/dos_view.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ struct QuietOutput {
 
 void enter_directory(const std::string& path) {
   if (chdir(path.c_str()) != 0) abort();
-  forget_listings();
+  reset_dos_view();
 }
 
 // Every iteration is a run of its own, with a fresh run value; their diagnostics add up.
@@ -112,7 +112,7 @@ void BM_TakeInNames(benchmark::State& state) {
   enter_directory(dir.path);
   unsigned diagnostics = 0;
   for (auto _ : state) {
-    forget_listings();
+    reset_dos_view();
     Run run;
     for (const std::string& name : dir.names) expand_argument(run, name.c_str());
     state.PauseTiming();
@@ -138,7 +138,7 @@ void BM_UpdateCommand(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     remove_file("new.ilf");
-    forget_listings();
+    reset_dos_view();
     state.ResumeTiming();
     Run run;
     update_command(run, "new.ilf", names);

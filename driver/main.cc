@@ -10,8 +10,8 @@
 #include "compiler/keywords.h"
 #include "driver/banner.h"
 #include "driver/dispatch.h"
-#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_view.h"
 #include "platform/host/signals.h"
 #include "rewrite/work_file.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   Run run;
   // The drives mapped to host directories, as a DOS emulator mounts them; an entry
   // that maps nothing is a diagnostic like any other, and the run alters nothing.
-  for (const std::string& entry : map_drives(getenv("VARC_DRIVES")))
+  for (const std::string& entry : map_drives(dos_view().drives, getenv("VARC_DRIVES")))
     report(run.diagnostics, MSG_INVALID_DRIVES, entry.c_str());
   run_command_line(run, argc, argv);
   // A listing that did not reach its reader is a failed run, though a replacement

@@ -15,7 +15,7 @@
 #include "dump/member_extract.h"
 #include "dump/source_listing.h"
 #include "dump/token_listing.h"
-#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_view.h"
 #include "platform/host/signals.h"
 #include "rewrite/work_file.h"
 
@@ -319,7 +319,7 @@ int run_varcdump(int argc, char** argv, DumpOutput& output) {
   }
   // The drives that varc maps, so that a library is found where varc finds it.
   bool drives_valid = true;
-  for (const std::string& entry : map_drives(getenv("VARC_DRIVES"))) {
+  for (const std::string& entry : map_drives(dos_view().drives, getenv("VARC_DRIVES"))) {
     add_error(output, "invalid VARC_DRIVES - " + entry);
     drives_valid = false;
   }

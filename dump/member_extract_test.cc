@@ -213,7 +213,7 @@ TEST(MemberExtract, EveryFailedCallLeavesEachFileWholeOrAsItWas) {
       rmdir("out");
       EXPECT_EQ(0, mkdir("out", 0755));
       dir.write("out/small.dat", "old\n");
-      forget_listings();
+      reset_dos_view();
       ExtractRequest request = into("out");
       request.force = force;
       return extract(bytes, request);

@@ -44,7 +44,7 @@ struct SearchFixture {
     dir.write("Sub/sub.prg", "");
     mkdir(".config", 0755);
     dir.write(".config/settings", "");
-    forget_listings();
+    reset_dos_view();
   }
 };
 
@@ -110,7 +110,7 @@ TEST(FindFiles, ModesDirectoriesAndAttributeSets) {
 TEST(FindFiles, ParentDirectory) {
   SearchFixture fixture;
   ASSERT_EQ(0, chdir("Sub"));
-  forget_listings();  // the tool never changes its working directory; a test does
+  reset_dos_view();  // the tool never changes its working directory; a test does
   EXPECT_EQ(Names({".HIDDEN.PRG", "MAIN.PRG", "UTIL.PRG"}),
             sorted(found(0, 100, "..\\", FIND_PATTERN, "*.prg")));
   EXPECT_EQ(Names({"MAIN.PRG"}), found(0, 100, "../", FIND_PATTERN, "main.prg"));
@@ -190,7 +190,7 @@ TEST(CurrentDirectory, DriveCIsTheWorkingDirectoryOthersAreTheRoot) {
   EXPECT_EQ(expected, current_dir('C', out));
   for (char drive : {'a', 'D', 'z', '1', ':'}) EXPECT_STREQ("\\", current_dir(drive, out)) << drive;
   ASSERT_EQ(0, chdir("/"));
-  forget_listings();  // the tool never changes its working directory; a test does
+  reset_dos_view();  // the tool never changes its working directory; a test does
   EXPECT_STREQ("\\", current_dir('c', out));
 }
 

@@ -1,8 +1,8 @@
 // A scratch directory for one test: created empty under the system's temporary
 // directory, made the working directory while the test runs, and removed with all
 // it holds when the test ends. It knows nothing of the tool's view of the host, so
-// that the tests of the host room use it as they are; tests/scratch_directory.h
-// adds what the layers above need.
+// that the tests of the host room use it as they are, and so do tests that make
+// their own drive tables; tests/scratch_directory.h adds what the layers above need.
 #pragma once
 
 #include <unistd.h>

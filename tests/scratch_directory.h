@@ -3,13 +3,13 @@
 // the tool, as it never does in a run, so nothing learnt of the one before may stay.
 #pragma once
 
-#include "platform/dos/dos_paths.h"
+#include "platform/dos/dos_view.h"
 #include "tests/host_scratch_directory.h"
 
 class ScratchDirectory : public HostScratchDirectory {
  public:
-  ScratchDirectory() { forget_listings(); }
-  ~ScratchDirectory() { forget_listings(); }
+  ScratchDirectory() { reset_dos_view(); }
+  ~ScratchDirectory() { reset_dos_view(); }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 };

@@ -14,33 +14,6 @@
 
 namespace {
 
-constexpr int DRIVE_COUNT = 26;
-constexpr int DRIVE_C = 2;
-
-// A directory's identity on the host, whatever name or link reaches it.
-struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-struct Drives {
-  std::array<std::string, DRIVE_COUNT> directory;  // empty: no directory
-  std::array<Identity, DRIVE_COUNT> identity;      // of the directory an entry mapped
-  std::array<bool, DRIVE_COUNT> entered{};         // mapped by an entry of the text
-  bool mapped = false;                             // any entry at all
-  bool place_found = false;
-  CurrentPlace place;
-};
-
-Drives& drives() {
-  static Drives& table = *[] {
-    Drives* made = new Drives;
-    made->directory[DRIVE_C] = "/";
-    return made;
-  }();
-  return table;
-}
-
 // The directory of an entry without a trailing '/' (but "/" itself), or empty when the
 // entry's text is not an absolute path.
 std::string directory_text(const std::string& text) {
@@ -52,18 +25,18 @@ std::string directory_text(const std::string& text) {
 
 // Maps one entry "L=/dir"; false when it is not of that form, names no directory, or
 // names a letter that an earlier entry of the same text mapped.
-bool map_entry(const std::string& entry) {
+bool map_entry(DriveTable& table, const std::string& entry) {
   if (entry.size() < 3 || entry[1] != '=' || !char_is_letter(char_of(entry[0]))) return false;
   int drive = char_upper(char_of(entry[0])) - 'A';
-  if (drives().entered[drive]) return false;
+  if (table.entered[drive]) return false;
   std::string directory = directory_text(entry.substr(2));
   struct stat status;
   if (directory.empty() || host_stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
     return false;
-  drives().directory[drive] = directory;
-  drives().identity[drive] = Identity{status.st_dev, status.st_ino};
-  drives().entered[drive] = true;
-  drives().mapped = true;
+  table.directory[drive] = directory;
+  table.identity[drive] = DriveIdentity{status.st_dev, status.st_ino};
+  table.entered[drive] = true;
+  table.mapped = true;
   return true;
 }
 
@@ -83,15 +56,14 @@ size_t end_of_parent_steps(const std::string& path) {
 // The drive that a mapping entered whose directory is the absolute host path `path`
 // or its nearest ancestor, matched as files (so that a link in a mapped path matches
 // too); the rest of `path` below it goes to `below`. -1 when none is.
-int mapped_drive_holding(const std::string& path, std::string& below) {
-  const Drives& table = drives();
+int mapped_drive_holding(const DriveTable& table, const std::string& path, std::string& below) {
   size_t floor = end_of_parent_steps(path);
   for (size_t end = path.size();;) {
     struct stat status;
     std::string ancestor = end == 0 ? "/" : path.substr(0, end);
     if (host_stat(ancestor.c_str(), &status) == 0) {
       for (int d = 0; d < DRIVE_COUNT; ++d) {
-        const Identity& mapped = table.identity[d];
+        const DriveIdentity& mapped = table.identity[d];
         if (!table.entered[d] || mapped.device != status.st_dev || mapped.inode != status.st_ino)
           continue;
         size_t rest = end;
@@ -106,7 +78,7 @@ int mapped_drive_holding(const std::string& path, std::string& below) {
   }
 }
 
-CurrentPlace find_place() {
+CurrentPlace find_place(const DriveTable& table) {
   CurrentPlace place;
   char cwd[PATH_MAX];
   if (host_getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') {
@@ -114,8 +86,8 @@ CurrentPlace find_place() {
     return place;
   }
   std::string text = cwd;
-  if (drives().mapped) {
-    int drive = mapped_drive_holding(text, place.below);
+  if (table.mapped) {
+    int drive = mapped_drive_holding(table, text, place.below);
     if (drive >= 0) {
       place.drive = drive;
       return place;
@@ -124,7 +96,7 @@ CurrentPlace find_place() {
   // Drive C, the host's root. When C is mapped elsewhere, the working directory lies
   // on no drive at all, and no path made from it may name a file.
   place.drive = DRIVE_C;
-  if (drives().directory[DRIVE_C] == "/")
+  if (table.directory[DRIVE_C] == "/")
     place.below = text.substr(1);
   else
     place.known = false;
@@ -133,56 +105,47 @@ CurrentPlace find_place() {
 
 }  // namespace
 
-std::vector<std::string> map_drives(const char* text) {
+std::vector<std::string> map_drives(DriveTable& table, const char* text) {
   std::vector<std::string> invalid;
   if (text == nullptr) return invalid;
   for (const char* p = text; *p != '\0';) {
     const char* end = strchr(p, ';');
     if (end == nullptr) end = p + strlen(p);
     std::string entry(p, end);
-    if (!entry.empty() && !map_entry(entry)) invalid.push_back(entry);
+    if (!entry.empty() && !map_entry(table, entry)) invalid.push_back(entry);
     p = *end == ';' ? end + 1 : end;
   }
-  drives().place_found = false;
+  table.place_found = false;
   return invalid;
 }
 
-bool drives_mapped() { return drives().mapped; }
+bool drives_mapped(const DriveTable& table) { return table.mapped; }
 
-void forget_working_directory() { drives().place_found = false; }
-
-void forget_drives() {
-  Drives& table = drives();
-  table = Drives{};
-  table.directory[DRIVE_C] = "/";
+const std::string* drive_directory(const DriveTable& table, int drive) {
+  if (drive < 0 || drive >= DRIVE_COUNT || table.directory[drive].empty()) return nullptr;
+  return &table.directory[drive];
 }
 
-const std::string* drive_directory(int drive) {
-  if (drive < 0 || drive >= DRIVE_COUNT || drives().directory[drive].empty()) return nullptr;
-  return &drives().directory[drive];
-}
-
-bool is_mapped_root(int drive, dev_t device, ino_t inode) {
-  if (drive < 0 || drive >= DRIVE_COUNT || !drives().entered[drive]) return false;
-  const Identity& root = drives().identity[drive];
+bool is_mapped_root(const DriveTable& table, int drive, dev_t device, ino_t inode) {
+  if (drive < 0 || drive >= DRIVE_COUNT || !table.entered[drive]) return false;
+  const DriveIdentity& root = table.identity[drive];
   return root.device == device && root.inode == inode;
 }
 
-const CurrentPlace& current_place() {
-  Drives& table = drives();
+const CurrentPlace& current_place(DriveTable& table) {
   if (!table.place_found) {
-    table.place = find_place();
+    table.place = find_place(table);
     table.place_found = true;
   }
   return table.place;
 }
 
-int host_path_drive(const char* host_path, std::string& below) {
-  if (drives().mapped) {
-    int drive = mapped_drive_holding(host_path, below);
+int host_path_drive(const DriveTable& table, const char* host_path, std::string& below) {
+  if (table.mapped) {
+    int drive = mapped_drive_holding(table, host_path, below);
     if (drive >= 0) return drive;
   }
-  if (drives().directory[DRIVE_C] != "/") return -1;
+  if (table.directory[DRIVE_C] != "/") return -1;
   below = host_path;
   size_t rest = 0;
   while (rest < below.size() && below[rest] == '/') ++rest;

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "platform/host/faults_control.h"
-#include "tests/mapped_drives.h"
-#include "tests/scratch_directory.h"
+#include "tests/host_scratch_directory.h"
 
 namespace {
 
@@ -20,13 +19,21 @@ std::string physical_cwd() {
   return getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
 }
 
-std::string directory_of(int drive) {
-  const std::string* directory = drive_directory(drive);
+std::string directory_of(const DriveTable& table, int drive) {
+  const std::string* directory = drive_directory(table, drive);
   return directory != nullptr ? *directory : "<none>";
 }
 
+// A drive table made afresh and mapped by `text`, as the tool maps it at its start.
+DriveTable mapped_by(const std::string& text, std::vector<std::string>* invalid = nullptr) {
+  DriveTable table;
+  std::vector<std::string> refused = map_drives(table, text.c_str());
+  if (invalid != nullptr) *invalid = refused;
+  return table;
+}
+
 TEST(MapDrives, EachEntryMapsALetterOnce) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   ASSERT_EQ(0, mkdir("a", 0755));
   ASSERT_EQ(0, mkdir("b", 0755));
   const std::string a = dir.path() + "/a", b = dir.path() + "/b";
@@ -50,11 +57,12 @@ TEST(MapDrives, EachEntryMapsALetterOnce) {
       {"E=relative;E=" + b + ";E=" + a, {"E=relative", "E=" + a}, "/", "<none>", b},
   };
   for (const Case& c : cases) {
-    MappedDrives drives(c.text);
-    EXPECT_EQ(c.invalid, drives.invalid()) << c.text;
-    EXPECT_EQ(c.c, directory_of(2)) << c.text;
-    EXPECT_EQ(c.d, directory_of(3)) << c.text;
-    EXPECT_EQ(c.e, directory_of(4)) << c.text;
+    std::vector<std::string> invalid;
+    DriveTable table = mapped_by(c.text, &invalid);
+    EXPECT_EQ(c.invalid, invalid) << c.text;
+    EXPECT_EQ(c.c, directory_of(table, 2)) << c.text;
+    EXPECT_EQ(c.d, directory_of(table, 3)) << c.text;
+    EXPECT_EQ(c.e, directory_of(table, 4)) << c.text;
   }
 }
 
@@ -62,7 +70,7 @@ TEST(MapDrives, EachEntryMapsALetterOnce) {
 // the deepest when several do, matched as files (so through a link too); C otherwise,
 // which lies on no drive when C is mapped elsewhere.
 TEST(CurrentPlace, IsTheDeepestMappedDirectoryThatHoldsTheWorkingDirectory) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   ASSERT_EQ(0, mkdir("app", 0755));
   ASSERT_EQ(0, mkdir("app/src", 0755));
   ASSERT_EQ(0, mkdir("app/src/lib", 0755));
@@ -89,10 +97,9 @@ TEST(CurrentPlace, IsTheDeepestMappedDirectoryThatHoldsTheWorkingDirectory) {
       {"C=" + app, "other", 2, "", false},
   };
   for (const Case& c : cases) {
-    MappedDrives drives(c.text);
+    DriveTable table = mapped_by(c.text);
     ASSERT_EQ(0, chdir(c.cwd));
-    forget_working_directory();
-    const CurrentPlace& place = current_place();
+    const CurrentPlace& place = current_place(table);
     EXPECT_EQ(c.drive, place.drive) << c.text << " in " << c.cwd;
     EXPECT_EQ(c.below, place.below) << c.text << " in " << c.cwd;
     EXPECT_EQ(c.known, place.known) << c.text << " in " << c.cwd;
@@ -104,7 +111,7 @@ TEST(CurrentPlace, IsTheDeepestMappedDirectoryThatHoldsTheWorkingDirectory) {
 // steps are the host's, so a path that climbs out of a mapped directory is not on
 // that drive; C takes whatever no mapped drive holds while C is the host's root.
 TEST(HostPathDrive, IsTheDriveThatHoldsThePathAsTheHostReadsIt) {
-  ScratchDirectory dir;
+  HostScratchDirectory dir;
   for (const char* made : {"app", "app/src", "c", "outside"}) ASSERT_EQ(0, mkdir(made, 0755));
   ASSERT_EQ(0, symlink("app", "alias"));
   const std::string root = physical_cwd();
@@ -116,7 +123,7 @@ TEST(HostPathDrive, IsTheDriveThatHoldsThePathAsTheHostReadsIt) {
     std::string below;
   };
   {
-    MappedDrives drives("D=" + app);
+    const DriveTable table = mapped_by("D=" + app);
     const Case cases[] = {
         {app + "/src/x.prg", 3, "src/x.prg"},
         {app, 3, ""},
@@ -131,19 +138,19 @@ TEST(HostPathDrive, IsTheDriveThatHoldsThePathAsTheHostReadsIt) {
     };
     for (const Case& c : cases) {
       std::string below = "untouched";
-      EXPECT_EQ(c.drive, host_path_drive(c.host.c_str(), below)) << c.host;
+      EXPECT_EQ(c.drive, host_path_drive(table, c.host.c_str(), below)) << c.host;
       EXPECT_EQ(c.below, below) << c.host;
     }
   }
   {
-    MappedDrives drives("C=" + root + "/c;D=" + app);
+    const DriveTable table = mapped_by("C=" + root + "/c;D=" + app);
     const Case cases[] = {
         {app + "/x", 3, "x"},          {root + "/c/x", 2, "x"},       {app + "/../c/y", 2, "y"},
         {root + "/outside/x", -1, ""}, {app + "/../outside", -1, ""}, {"/", -1, ""},
     };
     for (const Case& c : cases) {
       std::string below;
-      EXPECT_EQ(c.drive, host_path_drive(c.host.c_str(), below)) << c.host;
+      EXPECT_EQ(c.drive, host_path_drive(table, c.host.c_str(), below)) << c.host;
       if (c.drive >= 0) {
         EXPECT_EQ(c.below, below) << c.host;
       }
@@ -152,7 +159,7 @@ TEST(HostPathDrive, IsTheDriveThatHoldsThePathAsTheHostReadsIt) {
   // Without a mapping every host path is C's, and the host is asked nothing.
   fault_reset();
   std::string below;
-  EXPECT_EQ(2, host_path_drive("//a/../b", below));
+  EXPECT_EQ(2, host_path_drive(DriveTable{}, "//a/../b", below));
   EXPECT_EQ("a/../b", below);
   EXPECT_EQ(0, fault_calls(FAULT_STATUS));
   fault_reset();

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/dos/dos_paths.h"
+#include "platform/dos/dos_view.h"
 #include "platform/dos/host_path_files.h"
-#include "platform/dos/listing_cache.h"
 #include "platform/host/host_calls.h"
 
 namespace {
@@ -81,7 +81,7 @@ Stream* stream_open_write(const char* dos_path) {
   std::string host;
   int fd = open_resolved(dos_path, Lookup::FOR_WRITING, O_WRONLY | O_CREAT | O_TRUNC, 0666, host);
   if (fd < 0) return nullptr;
-  note_entry_added(host);
+  note_entry_added(dos_view().listings, host);
   return stream_over_descriptor(fd, true);
 }
 

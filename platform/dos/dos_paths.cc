@@ -11,9 +11,8 @@
 #include <cstring>
 
 #include "common/chars.h"
-#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_names.h"
-#include "platform/dos/listing_cache.h"
+#include "platform/dos/dos_view.h"
 #include "platform/host/host_calls.h"
 
 namespace {
@@ -54,10 +53,10 @@ std::string unlisted_component(const std::string& dir, const std::string& compon
 // exactly that name, else the first whose name equals it ignoring case, else the first
 // whose DOS name does, else the component as written. `listing` is that directory's
 // listing when the caller knows it, else null; it is set when the lookup finds it.
-std::string lookup_component(const std::string& dir, const std::string& component,
+std::string lookup_component(DosView& view, const std::string& dir, const std::string& component,
                              std::shared_ptr<DirListing>& listing, int& unlisted,
                              Lookup lookup = Lookup::FOR_READING) {
-  if (listing == nullptr) listing = cached_directory_listing(dir);
+  if (listing == nullptr) listing = cached_directory_listing(view.listings, dir);
   if (listing != nullptr && find_exact(*listing, component) != NO_ENTRY) return component;
   if (lookup == Lookup::AS_LISTED && listing != nullptr) {
     size_t at = find_ignoring_case(*listing, component);
@@ -71,27 +70,16 @@ std::string lookup_component(const std::string& dir, const std::string& componen
     if (listing != nullptr) add_listed_entry(*listing, component);
     return component;
   }
-  if (listing == nullptr) listing = directory_listing(dir);
+  if (listing == nullptr) listing = directory_listing(view.listings, dir);
   if (listing == nullptr) return unlisted_component(dir, component, unlisted);
   size_t at = find_ignoring_case(*listing, component);
   if (at == NO_ENTRY && lookup != Lookup::FOR_WRITING) at = find_by_dos_name(*listing, component);
   return at != NO_ENTRY ? listing->entries[at].name : component;
 }
 
-// Where the walk over a path's components stands: the host path reached so far, and
-// how many components below its drive's directory that lies. `bounded` when a ".."
-// at that directory must stay there: below a mapped directory the host's own ".."
-// would walk out of the drive, while at the host's root (C unmapped) the host keeps
-// ".." at the root itself.
-struct Walk {
-  std::string host;
-  int depth = 0;
-  bool bounded = false;
-};
-
 // Takes one component onto the walk: "." and ".." as the host treats them, except
 // that no path climbs above the root of its drive (D:\..\..\X is D:\X, as on DOS).
-void take_step(Walk& walk, const std::string& component) {
+void take_step(PathWalk& walk, const std::string& component) {
   bool parent = component == "..";
   if (parent && walk.depth == 0 && walk.bounded) return;
   if (parent) {
@@ -103,35 +91,9 @@ void take_step(Walk& walk, const std::string& component) {
   walk.host += component;
 }
 
-// The directory parts of the last few paths resolved, remembered until the tool changes a
-// cached listing or the cache is forgotten (which a test that changes the working
-// directory does): the thousands of files of one directory that a run searches for
-// and opens one by one then cost the lookup of their last component alone, though
-// the search names the directory one way ("SRC\") and the intake another
-// ("C:\WORK\SRC\").
-struct ResolvedDirectory {
-  std::string dos;                      // the DOS path up to its last separator
-  Walk walk;                            // the host directory it names, and its depth
-  std::shared_ptr<DirListing> listing;  // its listing, once the lookups met it
-  unsigned long changes = 0;            // listing_changes() when it was resolved
-  bool valid = false;
-};
-
-constexpr size_t RECENT_DIRECTORIES = 4;
-ResolvedDirectory recent_directories[RECENT_DIRECTORIES];
-size_t next_recent = 0;  // the one replaced next
-
-ResolvedDirectory* recent_directory(const char* dos_path, size_t length) {
-  for (ResolvedDirectory& recent : recent_directories)
-    if (recent.valid && recent.changes == listing_changes() && recent.dos.size() == length &&
-        recent.dos.compare(0, length, dos_path, length) == 0)
-      return &recent;
-  return nullptr;
-}
-
 // Resolves the components of [p, end) one by one onto the walk. The listing of the
 // directory that the last component lies in is left in `listing`.
-void resolve_components(const char* p, const char* end, Walk& walk,
+void resolve_components(DosView& view, const char* p, const char* end, PathWalk& walk,
                         std::shared_ptr<DirListing>& listing, int& unlisted) {
   while (p < end) {
     const char* stop = p;
@@ -140,7 +102,7 @@ void resolve_components(const char* p, const char* end, Walk& walk,
     std::string component(p, length);
     if (!is_dot_name(p, length))
       component =
-          lookup_component(walk.host.empty() ? "." : walk.host, component, listing, unlisted);
+          lookup_component(view, walk.host.empty() ? "." : walk.host, component, listing, unlisted);
     take_step(walk, component);
     listing = nullptr;  // the next component lies in another directory
     p = stop;
@@ -167,9 +129,9 @@ int components_of(const std::string& below) {
 // a path relative to the current directory, which is the host's working directory,
 // that many components below the drive's directory. False for a network name or a
 // drive that names no directory.
-bool start_of(const char*& p, Walk& walk, int& drive) {
+bool start_of(DosView& view, const char*& p, PathWalk& walk, int& drive) {
   if (p[0] == '\\' && p[1] == '\\') return false;
-  const CurrentPlace& place = current_place();
+  const CurrentPlace& place = current_place(view.drives);
   drive = place.drive;
   if (p[0] != '\0' && p[1] == ':') {
     int16_t letter = char_upper(char_of(p[0]));
@@ -177,9 +139,9 @@ bool start_of(const char*& p, Walk& walk, int& drive) {
     drive = letter - 'A';
     p += 2;
   }
-  const std::string* directory = drive_directory(drive);
+  const std::string* directory = drive_directory(view.drives, drive);
   if (directory == nullptr) return false;
-  walk = Walk{};
+  walk = PathWalk{};
   walk.bounded = *directory != "/";
   if (is_separator(*p) || drive != place.drive)
     walk.host = *directory;
@@ -191,56 +153,57 @@ bool start_of(const char*& p, Walk& walk, int& drive) {
 }
 
 // resolve_dos_path, which also gives the drive that the path lies on.
-bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup,
-                      int& drive);
+bool resolve_on_drive(DosView& view, const char* dos_path, std::string& host, int* unlisted_error,
+                      Lookup lookup, int& drive);
 
 // A host path as the shell gives it (one that begins with '/'): the DOS path of the
 // drive that holds it, resolved as such, so that it names the file the shell means
 // and never one outside every drive.
-bool resolve_host_path(const char* host_path, std::string& host, int* unlisted_error, Lookup lookup,
-                       int& drive) {
+bool resolve_host_path(DosView& view, const char* host_path, std::string& host, int* unlisted_error,
+                       Lookup lookup, int& drive) {
   std::string below;
-  drive = host_path_drive(host_path, below);
+  drive = host_path_drive(view.drives, host_path, below);
   if (drive < 0) {
     host.clear();
     return false;
   }
   std::string dos = std::string(1, static_cast<char>('A' + drive)) + ":\\" + below;
-  return resolve_on_drive(dos.c_str(), host, unlisted_error, lookup, drive);
+  return resolve_on_drive(view, dos.c_str(), host, unlisted_error, lookup, drive);
 }
 
-bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup,
-                      int& drive) {
-  if (dos_path[0] == '/') return resolve_host_path(dos_path, host, unlisted_error, lookup, drive);
+bool resolve_on_drive(DosView& view, const char* dos_path, std::string& host, int* unlisted_error,
+                      Lookup lookup, int& drive) {
+  if (dos_path[0] == '/')
+    return resolve_host_path(view, dos_path, host, unlisted_error, lookup, drive);
   int unlisted = 0;
   host.clear();
   const char* p = dos_path;
-  Walk walk;
-  if (!start_of(p, walk, drive)) return false;
+  PathWalk walk;
+  if (!start_of(view, p, walk, drive)) return false;
   const char* end = p + strlen(p);
   const char* last = end;  // the last component: after the last separator
   while (last > p && !is_separator(last[-1])) --last;
   size_t directory_length = static_cast<size_t>(last - dos_path);
   std::shared_ptr<DirListing> listing;
-  ResolvedDirectory* recent = recent_directory(dos_path, directory_length);
+  ResolvedDirectory* recent =
+      recent_directory(view.recent, dos_path, directory_length, view.listings.changes);
   if (recent != nullptr) {
     walk = recent->walk;
     listing = recent->listing;
   } else {
     while (is_separator(*p)) ++p;
-    resolve_components(p, last, walk, listing, unlisted);
-    // A directory found without its parent's listing may have been missed: not remembered.
-    recent = &recent_directories[next_recent];
-    next_recent = (next_recent + 1) % RECENT_DIRECTORIES;
-    *recent = ResolvedDirectory{std::string(dos_path, directory_length), walk, nullptr,
-                                listing_changes(), unlisted == 0};
+    resolve_components(view, p, last, walk, listing, unlisted);
+    // A directory found without its parent's listing may have been missed: not reused.
+    recent = &remember_directory(
+        view.recent, ResolvedDirectory{std::string(dos_path, directory_length), walk, nullptr,
+                                       view.listings.changes, unlisted == 0});
   }
   if (last < end) {
     std::string component(last, static_cast<size_t>(end - last));
     if (!is_dot_name(last, component.size())) {
-      component = lookup_component(walk.host.empty() ? "." : walk.host, component, listing,
+      component = lookup_component(view, walk.host.empty() ? "." : walk.host, component, listing,
                                    unlisted, lookup);
-      if (recent->changes == listing_changes()) recent->listing = listing;
+      if (recent->changes == view.listings.changes) recent->listing = listing;
     }
     take_step(walk, component);
   }
@@ -251,28 +214,22 @@ bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_err
 
 }  // namespace
 
-void forget_listings() {
-  forget_cached_listings();
-  for (ResolvedDirectory& recent : recent_directories) recent = ResolvedDirectory{};
-  next_recent = 0;
-  forget_working_directory();  // a test that changes directories calls this
-}
-
 bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup) {
   int drive = 0;
-  return resolve_on_drive(dos_path, host, unlisted_error, lookup, drive);
+  return resolve_on_drive(dos_view(), dos_path, host, unlisted_error, lookup, drive);
 }
 
 bool resolve_dos_path_on(const char* dos_path, std::string& host, int& drive) {
-  return resolve_on_drive(dos_path, host, nullptr, Lookup::FOR_READING, drive);
+  return resolve_on_drive(dos_view(), dos_path, host, nullptr, Lookup::FOR_READING, drive);
 }
 
-int dos_current_drive() { return current_place().drive; }
+int dos_current_drive() { return current_place(dos_view().drives).drive; }
 
 int dos_current_directory(int drive, char out[DOS_DIRECTORY_SIZE]) {
-  const CurrentPlace& place = current_place();
+  DriveTable& drives = dos_view().drives;
+  const CurrentPlace& place = current_place(drives);
   int index = drive == 0 ? place.drive : drive - 1;
-  if (drive_directory(index) == nullptr) return -1;
+  if (drive_directory(drives, index) == nullptr) return -1;
   out[0] = '\0';
   if (index != place.drive) return 0;  // a drive's current directory is its root
   // A working directory the host cannot tell is no more known than a cut one.

@@ -61,9 +61,3 @@ constexpr int DOS_DIRECTORY_SIZE = 64;
 // the working directory; -1, writing nothing, for a drive that names no directory.
 constexpr int DOS_DIRECTORY_CUT = 1;
 int dos_current_directory(int drive, char out[DOS_DIRECTORY_SIZE]);
-
-// Forgets all that the host layer has learnt of the file system: every cached listing,
-// the directories resolved and the working directory. For
-// tests and fuzz targets that change files behind the tool's back, or that start a
-// run as a fresh process would; nothing is kept from one such run to the next.
-void forget_listings();

@@ -158,7 +158,7 @@ TEST(ResolveDosPath, ExactNameMadeBehindTheToolsBackStillWins) {
   EXPECT_EQ("late.prg", resolved("late.prg"));
   // A case variant made behind the tool's back is seen once the listing is read again.
   EXPECT_EQ("OTHER.PRG", resolved("OTHER.PRG"));
-  forget_listings();
+  reset_dos_view();
   EXPECT_EQ("Other.prg", resolved("OTHER.PRG"));
 }
 
@@ -212,7 +212,7 @@ TEST(ResolveDosPath, AbsolutePathsOfOneDirectoryFollowEveryChange) {
             resolved((upper_dos_form(dir.path()) + "\\MOVED\\OTHER.TXT").c_str()));
   // And one renamed behind its back, once the cache is forgotten.
   ASSERT_EQ(0, rename("Moved", "Sub"));
-  forget_listings();
+  reset_dos_view();
   EXPECT_EQ(dir.path() + "/Sub/Other.Txt", resolved((sub + "OTHER.TXT").c_str()));
 }
 
@@ -239,9 +239,8 @@ TEST(ResolveDosPath, ParentStepsStayInsideTheirDrive) {
   const std::string root = physical_cwd();
   const std::string app = root + "/m/app", c = root + "/m/c";
   {
-    MappedDrives drives("C=" + c + ";D=" + app);
     ASSERT_EQ(0, chdir("m/app/src"));
-    forget_working_directory();
+    MappedDrives drives("C=" + c + ";D=" + app);
     const MadeCase cases[] = {
         {"D:\\..\\..\\MENU.PRG", app + "/menu.prg"},
         {"d:/../../../menu.prg", app + "/menu.prg"},
@@ -258,7 +257,7 @@ TEST(ResolveDosPath, ParentStepsStayInsideTheirDrive) {
     for (const MadeCase& k : cases) EXPECT_EQ(k.host, resolved(k.dos.c_str())) << k.dos;
     ASSERT_EQ(0, chdir(root.c_str()));
   }
-  forget_listings();
+  reset_dos_view();
   EXPECT_EQ("/../X", resolved("C:\\..\\X"));
   EXPECT_EQ("/../..", resolved("\\..\\.."));
 }
@@ -312,7 +311,7 @@ TEST(DosCurrentDirectory, IsTheWorkingDirectoryInDosForm) {
   }
   EXPECT_EQ(2, dos_current_drive());
   ASSERT_EQ(0, chdir("/"));
-  forget_listings();  // the tool never changes its working directory; a test does
+  reset_dos_view();  // the tool never changes its working directory; a test does
   ASSERT_EQ(0, dos_current_directory(0, out));
   EXPECT_STREQ("", out);
 }
@@ -325,7 +324,7 @@ TEST(DosCurrentDirectory, DeepDirectoryIsCutTo63Characters) {
     ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
   }
   ASSERT_EQ(0, chdir(deep.c_str()));
-  forget_listings();
+  reset_dos_view();
   char out[DOS_DIRECTORY_SIZE];
   ASSERT_EQ(DOS_DIRECTORY_CUT, dos_current_directory(3, out)) << "a cut text is said to be one";
   EXPECT_EQ(upper_dos_form(deep).substr(3, 63), out);

@@ -14,10 +14,9 @@
 #include <string>
 
 #include "common/chars.h"
-#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_paths.h"
-#include "platform/dos/listing_cache.h"
+#include "platform/dos/dos_view.h"
 #include "platform/host/host_calls.h"
 
 namespace {
@@ -136,9 +135,9 @@ const SearchBlock* search_on() {
 // True when `listing` is the root directory of drive `drive`: the host's root for a
 // drive whose directory it is (C unmapped), else the drive's mapped directory.
 bool is_drive_root(int drive, const DirListing& listing) {
-  const std::string* directory = drive_directory(drive);
+  const std::string* directory = drive_directory(dos_view().drives, drive);
   if (directory != nullptr && *directory == "/") return listing.is_root;
-  return is_mapped_root(drive, listing.device, listing.inode);
+  return is_mapped_root(dos_view().drives, drive, listing.device, listing.inode);
 }
 
 // Notes whether the pattern in the block has wildcards, and its upper-case fields.
@@ -167,7 +166,7 @@ const SearchBlock* start_search(const char* pattern, unsigned attributes) {
     search.failure = ENOENT;  // another drive, a network name: no directory at all
     return nullptr;
   }
-  search.listing = directory_listing(search.directory);
+  search.listing = directory_listing(dos_view().listings, search.directory);
   if (search.listing == nullptr) {
     search.failure = errno != 0 ? errno : ENOENT;
     return nullptr;

@@ -57,7 +57,7 @@ struct SearchFixture {
     dir.write("Sub/inner.txt", "");
     mkdir(".hiddendir", 0755);
     symlink("missing-target", "gone.lnk");
-    forget_listings();
+    reset_dos_view();
   }
 };
 
@@ -199,7 +199,7 @@ struct AlikeFixture {
     for (size_t i = 0; i < std::size(names); ++i) dir.write(names[i], std::string(i + 1, 'x'));
     mkdir("sub", 0755);
     dir.write("sub/abc", "");
-    forget_listings();
+    reset_dos_view();
   }
 };
 
@@ -315,7 +315,7 @@ TEST(FindFirst, NoDotEntriesAtTheRootOfAMappedDrive) {
   char cwd[4096];
   ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
   const std::string root = cwd;
-  MappedDrives drives("D=" + root + "/app;E=" + root);
+  const std::string mapping = "D=" + root + "/app;E=" + root;
   struct Case {
     const char* cwd;
     std::string pattern;
@@ -339,7 +339,7 @@ TEST(FindFirst, NoDotEntriesAtTheRootOfAMappedDrive) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(0, chdir((root + "/" + c.cwd).c_str()));
-    forget_listings();
+    MappedDrives drives(mapping);  // the tool's view starts afresh in each place
     EXPECT_EQ(sorted(c.names), sorted(search(c.pattern.c_str(), 23))) << c.cwd << " " << c.pattern;
   }
   ASSERT_EQ(0, chdir(root.c_str()));

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/dos/listing_cache.h"
+#include "platform/dos/dos_view.h"
 #include "platform/host/host_calls.h"
 
 namespace {
@@ -54,7 +54,7 @@ Stream* open_read_at(const std::string& host) {
 Stream* create_exclusive_at(const std::string& host, unsigned mode) {
   int fd = host_open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (fd < 0) return nullptr;
-  note_entry_added(host);
+  note_entry_added(dos_view().listings, host);
   return stream_over_descriptor(fd, true);
 }
 
@@ -74,21 +74,21 @@ int remove_unless_locked_at(const std::string& host) {
 
 int remove_at(const std::string& host) {
   if (host_unlink(host.c_str()) != 0) return -1;
-  note_entry_removed(host);
+  note_entry_removed(dos_view().listings, host);
   return 0;
 }
 
 int rename_at(const std::string& from, const std::string& to) {
   if (host_rename(from.c_str(), to.c_str()) != 0) return -1;
-  note_entry_removed(from);
-  note_entry_added(to);
+  note_entry_removed(dos_view().listings, from);
+  note_entry_added(dos_view().listings, to);
   return 0;
 }
 
 int rename_new_at(const std::string& from, const std::string& to) {
   if (host_rename_no_replace(from.c_str(), to.c_str()) != 0) return -1;
-  note_entry_removed(from);
-  note_entry_added(to);
+  note_entry_removed(dos_view().listings, from);
+  note_entry_added(dos_view().listings, to);
   return 0;
 }
 

@@ -15,40 +15,24 @@ namespace {
 
 using DirectoryKey = std::pair<dev_t, ino_t>;
 
-// The listings read so far in this run, and the count of the tool's changes to them.
-// Never destroyed: freeing thousands of entries one by one would only slow the end of
-// the run.
-std::map<DirectoryKey, std::shared_ptr<DirListing>>& listings =
-    *new std::map<DirectoryKey, std::shared_ptr<DirListing>>;
-unsigned long changes = 0;
-
-// The directories asked for by their host text, kept while the tool changes no
-// listing: the searches and lookups of a directory that an intake makes file after
-// file (above all ".", the working directory, which the tool never changes) then need
-// no status query each to find its listing.
-struct AskedFor {
-  std::unordered_map<std::string, std::shared_ptr<DirListing>> listings;
-  unsigned long changes = 0;
-};
-AskedFor& asked_for = *new AskedFor;
-
 // The directories asked for since the tool last changed a listing.
-std::unordered_map<std::string, std::shared_ptr<DirListing>>& fresh_asked_for() {
-  if (asked_for.changes != changes) {
-    asked_for.listings.clear();
-    asked_for.changes = changes;
+std::unordered_map<std::string, std::shared_ptr<DirListing>>& fresh_asked_for(ListingCache& cache) {
+  if (cache.asked_for_changes != cache.changes) {
+    cache.asked_for.clear();
+    cache.asked_for_changes = cache.changes;
   }
-  return asked_for.listings;
+  return cache.asked_for;
 }
 
-std::shared_ptr<DirListing> asked_for_before(const std::string& host_dir) {
-  auto& known = fresh_asked_for();
+std::shared_ptr<DirListing> asked_for_before(ListingCache& cache, const std::string& host_dir) {
+  auto& known = fresh_asked_for(cache);
   auto found = known.find(host_dir);
   return found != known.end() ? found->second : nullptr;
 }
 
-void note_asked_for(const std::string& host_dir, const std::shared_ptr<DirListing>& listing) {
-  if (listing != nullptr) fresh_asked_for()[host_dir] = listing;
+void note_asked_for(ListingCache& cache, const std::string& host_dir,
+                    const std::shared_ptr<DirListing>& listing) {
+  if (listing != nullptr) fresh_asked_for(cache)[host_dir] = listing;
 }
 
 std::string lower_case(const std::string& text) {
@@ -136,18 +120,19 @@ void chain_alike(DirListing& listing, size_t at) {
 
 }  // namespace
 
-std::shared_ptr<DirListing> cached_directory_listing(const std::string& host_dir) {
-  if (std::shared_ptr<DirListing> last = asked_for_before(host_dir)) return last;
+std::shared_ptr<DirListing> cached_directory_listing(ListingCache& cache,
+                                                     const std::string& host_dir) {
+  if (std::shared_ptr<DirListing> last = asked_for_before(cache, host_dir)) return last;
   struct stat status;
-  if (listings.empty() || host_stat(host_dir.c_str(), &status) != 0) return nullptr;
-  auto found = listings.find(DirectoryKey(status.st_dev, status.st_ino));
-  if (found == listings.end()) return nullptr;
-  note_asked_for(host_dir, found->second);
+  if (cache.listings.empty() || host_stat(host_dir.c_str(), &status) != 0) return nullptr;
+  auto found = cache.listings.find(DirectoryKey(status.st_dev, status.st_ino));
+  if (found == cache.listings.end()) return nullptr;
+  note_asked_for(cache, host_dir, found->second);
   return found->second;
 }
 
-std::shared_ptr<DirListing> directory_listing(const std::string& host_dir) {
-  if (std::shared_ptr<DirListing> last = asked_for_before(host_dir)) return last;
+std::shared_ptr<DirListing> directory_listing(ListingCache& cache, const std::string& host_dir) {
+  if (std::shared_ptr<DirListing> last = asked_for_before(cache, host_dir)) return last;
   struct stat status;
   if (host_stat(host_dir.c_str(), &status) != 0) return nullptr;
   if (!S_ISDIR(status.st_mode)) {
@@ -155,14 +140,14 @@ std::shared_ptr<DirListing> directory_listing(const std::string& host_dir) {
     return nullptr;
   }
   DirectoryKey key(status.st_dev, status.st_ino);
-  auto found = listings.find(key);
-  if (found != listings.end()) {
-    note_asked_for(host_dir, found->second);
+  auto found = cache.listings.find(key);
+  if (found != cache.listings.end()) {
+    note_asked_for(cache, host_dir, found->second);
     return found->second;
   }
   std::shared_ptr<DirListing> listing = read_listing(host_dir, status);
-  if (listing != nullptr) listings.emplace(key, listing);
-  note_asked_for(host_dir, listing);
+  if (listing != nullptr) cache.listings.emplace(key, listing);
+  note_asked_for(cache, host_dir, listing);
   return listing;
 }
 
@@ -203,35 +188,27 @@ void add_listed_entry(DirListing& listing, const std::string& name) {
   chain_alike(listing, at);
 }
 
-unsigned long listing_changes() { return changes; }
-
 // The notes find the listing before they count the change, so that the directory just
 // asked for is found again without a status query for each file the tool makes or
 // removes.
-void note_entry_added(const std::string& host_path) {
+void note_entry_added(ListingCache& cache, const std::string& host_path) {
   std::string dir, name;
   split_host_path(host_path, dir, name);
   bool listable = !name.empty() && !is_dot_name(name.c_str(), name.size());
-  std::shared_ptr<DirListing> listing = listable ? cached_directory_listing(dir) : nullptr;
-  ++changes;
+  std::shared_ptr<DirListing> listing = listable ? cached_directory_listing(cache, dir) : nullptr;
+  ++cache.changes;
   if (listing != nullptr) add_listed_entry(*listing, name);
 }
 
-void note_entry_removed(const std::string& host_path) {
+void note_entry_removed(ListingCache& cache, const std::string& host_path) {
   std::string dir, name;
   split_host_path(host_path, dir, name);
-  std::shared_ptr<DirListing> listing = cached_directory_listing(dir);
-  ++changes;
+  std::shared_ptr<DirListing> listing = cached_directory_listing(cache, dir);
+  ++cache.changes;
   if (listing == nullptr) return;
   size_t at = find_exact(*listing, name);
   if (at == NO_ENTRY) return;
   listing->entries[at].present = false;  // it stays on its chain of alike entries
   listing->by_exact.erase(name);
   move_lower_key_past(*listing, lower_case(name), at);
-}
-
-void forget_cached_listings() {
-  ++changes;
-  listings.clear();
-  asked_for.listings.clear();
 }

@@ -3,14 +3,17 @@
 // file services send when the tool itself adds or removes an entry.
 //
 // A listing is keyed by the directory's device and inode, so every spelling of one
-// directory ("sub/..", ".", an absolute path) shares one listing.
+// directory ("sub/..", ".", an absolute path) shares one listing. The cache is a
+// value (a run's is in platform/dos/dos_view.h).
 #pragma once
 
 #include <sys/types.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
@@ -47,13 +50,30 @@ struct DirListing {
   std::unordered_map<std::string, AlikeChain> by_fields;  // DOS fields, upper case
 };
 
-// The listing of the host directory `host_dir`, read now when it is not cached yet.
-// Null, errno set, when `host_dir` is no directory or cannot be read. The listing stays usable
-// by its holder even after forget_cached_listings.
-std::shared_ptr<DirListing> directory_listing(const std::string& host_dir);
+// The listings read so far, and the count of the tool's changes to them.
+struct ListingCache {
+  std::map<std::pair<dev_t, ino_t>, std::shared_ptr<DirListing>> listings;
+  // A count that grows whenever the tool changes a cached listing (note_entry_added,
+  // note_entry_removed): what was resolved through the listings before still holds
+  // while it stands still.
+  unsigned long changes = 0;
+  // The directories asked for by their host text since the tool last changed a
+  // listing (`changes` was `asked_for_changes` then): the searches and lookups of a
+  // directory that an intake makes file after file (above all ".", the working
+  // directory, which the tool never changes) then need no status query each to find
+  // its listing.
+  std::unordered_map<std::string, std::shared_ptr<DirListing>> asked_for;
+  unsigned long asked_for_changes = 0;
+};
+
+// The listing of the host directory `host_dir`, read now when it is not in `cache`
+// yet. Null, errno set, when `host_dir` is no directory or cannot be read. The listing
+// stays usable by its holder even after the cache is gone.
+std::shared_ptr<DirListing> directory_listing(ListingCache& cache, const std::string& host_dir);
 
 // The listing of `host_dir` when it has been read already, else null; never reads.
-std::shared_ptr<DirListing> cached_directory_listing(const std::string& host_dir);
+std::shared_ptr<DirListing> cached_directory_listing(ListingCache& cache,
+                                                     const std::string& host_dir);
 
 // The position of the first present entry whose host name is exactly `name`, whose
 // name equals `name` ignoring ASCII case, or whose DOS name equals `name` ignoring
@@ -67,19 +87,10 @@ size_t find_by_dos_name(const DirListing& listing, const std::string& name);
 // through next_alike, in the directory's order.
 size_t first_alike(const DirListing& listing, const char fields[DOS_FIELDS_SIZE]);
 
-// A count that grows whenever the tool changes a cached listing (note_entry_added,
-// note_entry_removed) and when the cache is forgotten: what was resolved through the
-// listings before still holds while it stands still.
-unsigned long listing_changes();
-
 // Adds `name` at the end of the listing unless a present entry has exactly that name.
 void add_listed_entry(DirListing& listing, const std::string& name);
 
 // Notes from the file services: the tool itself has created or removed the entry at
 // `host_path`, so that a cached listing of its directory stays true.
-void note_entry_added(const std::string& host_path);
-void note_entry_removed(const std::string& host_path);
-
-// Forgets every cached listing (platform/dos/dos_paths.h forgets the rest of what the
-// host layer has learnt with it).
-void forget_cached_listings();
+void note_entry_added(ListingCache& cache, const std::string& host_path);
+void note_entry_removed(ListingCache& cache, const std::string& host_path);
