@@ -57,15 +57,16 @@ int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flag
   build_pattern(search_pattern, flags & FIND_MODE_BITS, search_prefix(dir != nullptr ? dir : ""),
                 pattern != nullptr ? pattern : "", cut);
   unsigned attributes = attribute_set(flags);
+  DosSearch search;
   // A pattern that names no file is searched for nowhere: the search fails as on an
   // invalid drive, and no directory that its text happens to spell is read.
-  const char* name = cut ? nullptr : find_entry(attributes, search_pattern);
-  if (name == nullptr && (cut || find_failure() != 0)) {
+  const char* name = cut ? nullptr : find_entry(search, attributes, search_pattern);
+  if (name == nullptr && (cut || find_failure(search) != 0)) {
     if (out != nullptr) out[0] = nullptr;
     return -1;
   }
   for (; name != nullptr && skip > 0; --skip)
-    name = find_entry(FIND_ENTRY_NEXT | attributes, nullptr);
+    name = find_entry(search, FIND_ENTRY_NEXT | attributes, nullptr);
   if (out == nullptr) max = FIND_COUNT_LIMIT;
   if (max > INT16_MAX) max = INT16_MAX;  // the count is a 16-bit number
   int count = 0;
@@ -75,18 +76,18 @@ int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flag
       if (out[count] == nullptr) break;
     }
     ++count;
-    name = find_entry(FIND_ENTRY_NEXT | attributes, nullptr);
+    name = find_entry(search, FIND_ENTRY_NEXT | attributes, nullptr);
   }
   if (out != nullptr) out[count] = nullptr;
   return static_cast<int16_t>(count);
 }
 
-const char* find_entry(unsigned attributes, const char* pattern) {
+const char* find_entry(DosSearch& search, unsigned attributes, const char* pattern) {
   // Only the name is handed on, so the search need not look up what it never shows.
-  const SearchBlock* found =
-      (attributes & FIND_ENTRY_NEXT) != 0
-          ? find_next()
-          : find_first_name(pattern != nullptr ? pattern : "", attributes & ~FIND_ENTRY_NEXT);
+  const SearchBlock* found = (attributes & FIND_ENTRY_NEXT) != 0
+                                 ? find_next(search)
+                                 : find_first_name(search, pattern != nullptr ? pattern : "",
+                                                   attributes & ~FIND_ENTRY_NEXT);
   return found != nullptr ? found->name : nullptr;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/dos/find_first.h"
+
 // The find_files flag word: bits 0-1 say how the pattern is built.
 constexpr unsigned FIND_ALL = 0;        // the directory and "*.*"; pattern unused
 constexpr unsigned FIND_NAME = 1;       // the pattern's name, any extension
@@ -36,10 +38,11 @@ int16_t find_files(char** out, int skip, int max, const char* dir, unsigned flag
 // The bit of find_entry's attributes that asks for the next entry of the search.
 constexpr unsigned FIND_ENTRY_NEXT = 0x8000;
 
-// One DOS search step. With bit 15 of `attributes` clear, a new search of `pattern`
-// for the attribute set in the low bits; with it set, the next entry of the search
-// (the pattern is not used). The found DOS name, valid until the next step, or null.
-const char* find_entry(unsigned attributes, const char* pattern);
+// One DOS search step of `search`, which the caller owns. With bit 15 of `attributes`
+// clear, a new search of `pattern` for the attribute set in the low bits; with it set,
+// the next entry of the search (the pattern is not used). The found DOS name, valid
+// until the next step of the search, or null.
+const char* find_entry(DosSearch& search, unsigned attributes, const char* pattern);
 
 // The current drive as a lower-case letter: always 'c'.
 char current_drive();

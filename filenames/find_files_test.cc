@@ -168,16 +168,17 @@ TEST(FindFiles, CountingStopsAt32000) {
 
 TEST(FindEntry, StartsOrContinuesBySearchBit) {
   SearchFixture fixture;
-  const char* first = find_entry(23, "Sub\\*.*");
+  DosSearch search;
+  const char* first = find_entry(search, 23, "Sub\\*.*");
   ASSERT_NE(nullptr, first);
   EXPECT_STREQ(".", first);
-  const char* next = find_entry(0x8000 | 23, "*.bak");  // the pattern is not used
+  const char* next = find_entry(search, 0x8000 | 23, "*.bak");  // the pattern is not used
   ASSERT_NE(nullptr, next);
   EXPECT_STREQ("..", next);
-  EXPECT_STREQ("SUB.PRG", find_entry(0x8000 | 23, nullptr));
-  EXPECT_EQ(nullptr, find_entry(0x8000 | 23, nullptr));
-  EXPECT_EQ(nullptr, find_entry(23, "*.xyz"));
-  EXPECT_STREQ("MAIN.BAK", find_entry(23, "*.bak"));
+  EXPECT_STREQ("SUB.PRG", find_entry(search, 0x8000 | 23, nullptr));
+  EXPECT_EQ(nullptr, find_entry(search, 0x8000 | 23, nullptr));
+  EXPECT_EQ(nullptr, find_entry(search, 23, "*.xyz"));
+  EXPECT_STREQ("MAIN.BAK", find_entry(search, 23, "*.bak"));
 }
 
 TEST(CurrentDirectory, DriveCIsTheWorkingDirectoryOthersAreTheRoot) {

@@ -23,22 +23,6 @@ namespace {
 
 constexpr unsigned FILTERED_BITS = ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY;
 
-// The one search of the program, as DOS keeps it: the search-state block, and the part
-// of a search's state that its 21 bytes have no room for on the host.
-struct SearchState {
-  SearchBlock block;
-  std::string directory;                 // the host directory being searched
-  std::shared_ptr<DirListing> listing;   // and its listing
-  bool literal = false;                  // the pattern has no wildcards
-  char literal_fields[DOS_FIELDS_SIZE];  // then its fields, in upper case
-  bool details_wanted = true;            // the found entry's attribute bits and size
-  bool at_drive_root = false;            // the directory is its drive's root: no dots
-  int failure = 0;                       // why the last search could not read its directory
-};
-
-SearchState search;
-SearchBlock& block = search.block;
-
 void put_le32(uint8_t* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -49,7 +33,7 @@ uint32_t get_le32(const uint8_t* in) {
 
 // The attribute bits and size DOS would show for the host entry `name`. An entry
 // whose status cannot be read (a dangling link) counts as a plain file.
-unsigned entry_attributes(const char* name, uint32_t& size) {
+unsigned entry_attributes(const DosSearch& search, const char* name, uint32_t& size) {
   std::string path = search.directory == "/" ? "/" : search.directory + "/";
   path += name;
   unsigned attributes = name[0] == '.' && !is_dot_name(name, strlen(name)) ? ATTRIBUTE_HIDDEN : 0;
@@ -66,22 +50,22 @@ unsigned entry_attributes(const char* name, uint32_t& size) {
 
 // Writes the found entry into the block when its DOS name matches and the attribute
 // set admits it.
-bool take_if_matching(const char* host_name, const char* dos_name) {
+bool take_if_matching(DosSearch& search, const char* host_name, const char* dos_name) {
   char fields[DOS_FIELDS_SIZE];
   dos_fields_of(dos_name, false, fields);
-  if (!dos_fields_match(block.pattern, fields)) return false;
+  if (!dos_fields_match(search.block.pattern, fields)) return false;
   uint32_t size = 0;
   unsigned attributes = 0;
-  if (search.details_wanted || (FILTERED_BITS & ~block.search_attributes) != 0)
-    attributes = entry_attributes(host_name, size);
-  if ((attributes & FILTERED_BITS & ~block.search_attributes) != 0) return false;
-  block.attribute = static_cast<uint8_t>(attributes);
-  put_le32(block.size, size);
-  strcpy(block.name, dos_name);
+  if (search.details_wanted || (FILTERED_BITS & ~search.block.search_attributes) != 0)
+    attributes = entry_attributes(search, host_name, size);
+  if ((attributes & FILTERED_BITS & ~search.block.search_attributes) != 0) return false;
+  search.block.attribute = static_cast<uint8_t>(attributes);
+  put_le32(search.block.size, size);
+  strcpy(search.block.name, dos_name);
   return true;
 }
 
-bool is_alike(const ListedEntry& entry) {
+bool is_alike(const DosSearch& search, const ListedEntry& entry) {
   char fields[DOS_FIELDS_SIZE];
   dos_fields_of(entry.dos_name, false, fields);
   return dos_fields_match(search.literal_fields, fields);
@@ -90,11 +74,11 @@ bool is_alike(const ListedEntry& entry) {
 // The first entry at or after `at` that can match: any entry for a pattern with
 // wildcards; for one without, the next entry on the chain of names alike to it, so
 // that a literal name costs no walk over the directory. Past the last: the size.
-size_t next_candidate(const DirListing& listing, size_t at) {
+size_t next_candidate(const DosSearch& search, const DirListing& listing, size_t at) {
   if (!search.literal) return at;
   // Every later step lands on the chain (candidate_after), so its first entry is
   // looked up at most once a search.
-  if (at < listing.entries.size() && is_alike(listing.entries[at])) return at;
+  if (at < listing.entries.size() && is_alike(search, listing.entries[at])) return at;
   for (size_t i = first_alike(listing, search.literal_fields); i != NO_ENTRY;
        i = listing.entries[i].next_alike)
     if (i >= at) return i;
@@ -102,7 +86,7 @@ size_t next_candidate(const DirListing& listing, size_t at) {
 }
 
 // Where the search goes on after the entry at `at`.
-size_t candidate_after(const DirListing& listing, size_t at) {
+size_t candidate_after(const DosSearch& search, const DirListing& listing, size_t at) {
   if (!search.literal) return at + 1;
   size_t next = listing.entries[at].next_alike;
   return next != NO_ENTRY ? next : listing.entries.size();
@@ -110,23 +94,25 @@ size_t candidate_after(const DirListing& listing, size_t at) {
 
 // Walks on from the block's position to the next admitted match. Outside the root of
 // the drive searched, DOS shows "." and ".." first, in place of the host's own entries.
-const SearchBlock* search_on() {
+const SearchBlock* search_on(DosSearch& search) {
   if (search.listing == nullptr) return nullptr;
   const DirListing& listing = *search.listing;
   size_t dots = search.at_drive_root ? 0 : 2;
-  for (size_t at = get_le32(block.next_entry); at < dots + listing.entries.size();
-       at = get_le32(block.next_entry)) {
+  for (size_t at = get_le32(search.block.next_entry); at < dots + listing.entries.size();
+       at = get_le32(search.block.next_entry)) {
     if (at < dots) {
-      put_le32(block.next_entry, static_cast<uint32_t>(at + 1));
+      put_le32(search.block.next_entry, static_cast<uint32_t>(at + 1));
       const char* dot = at == 0 ? "." : "..";
-      if (take_if_matching(dot, dot)) return &block;
+      if (take_if_matching(search, dot, dot)) return &search.block;
       continue;
     }
-    size_t index = next_candidate(listing, at - dots);
+    size_t index = next_candidate(search, listing, at - dots);
     if (index >= listing.entries.size()) break;
-    put_le32(block.next_entry, static_cast<uint32_t>(dots + candidate_after(listing, index)));
+    put_le32(search.block.next_entry,
+             static_cast<uint32_t>(dots + candidate_after(search, listing, index)));
     const ListedEntry& entry = listing.entries[index];
-    if (entry.present && take_if_matching(entry.name.c_str(), entry.dos_name)) return &block;
+    if (entry.present && take_if_matching(search, entry.name.c_str(), entry.dos_name))
+      return &search.block;
   }
   search.listing.reset();
   return nullptr;
@@ -141,17 +127,17 @@ bool is_drive_root(int drive, const DirListing& listing) {
 }
 
 // Notes whether the pattern in the block has wildcards, and its upper-case fields.
-void note_literal_pattern() {
+void note_literal_pattern(DosSearch& search) {
   search.literal = true;
   for (int i = 0; i < DOS_FIELDS_SIZE; ++i) {
-    if (block.pattern[i] == '?') search.literal = false;
-    search.literal_fields[i] = static_cast<char>(char_upper(char_of(block.pattern[i])));
+    if (search.block.pattern[i] == '?') search.literal = false;
+    search.literal_fields[i] = static_cast<char>(char_upper(char_of(search.block.pattern[i])));
   }
 }
 
 // Starts a search: resolves its directory, takes its listing, notes its pattern.
-const SearchBlock* start_search(const char* pattern, unsigned attributes) {
-  block = SearchBlock{};
+const SearchBlock* start_search(DosSearch& search, const char* pattern, unsigned attributes) {
+  search.block = SearchBlock{};
   search.listing.reset();
   search.failure = 0;
   const char* separator = nullptr;
@@ -172,24 +158,24 @@ const SearchBlock* start_search(const char* pattern, unsigned attributes) {
     return nullptr;
   }
   search.at_drive_root = is_drive_root(drive, *search.listing);
-  dos_fields_of(file_pattern, true, block.pattern);
-  note_literal_pattern();
-  block.search_attributes = static_cast<uint8_t>(attributes);
-  return search_on();
+  dos_fields_of(file_pattern, true, search.block.pattern);
+  note_literal_pattern(search);
+  search.block.search_attributes = static_cast<uint8_t>(attributes);
+  return search_on(search);
 }
 
 }  // namespace
 
-const SearchBlock* find_first(const char* pattern, unsigned attributes) {
+const SearchBlock* find_first(DosSearch& search, const char* pattern, unsigned attributes) {
   search.details_wanted = true;
-  return start_search(pattern, attributes);
+  return start_search(search, pattern, attributes);
 }
 
-const SearchBlock* find_first_name(const char* pattern, unsigned attributes) {
+const SearchBlock* find_first_name(DosSearch& search, const char* pattern, unsigned attributes) {
   search.details_wanted = false;
-  return start_search(pattern, attributes);
+  return start_search(search, pattern, attributes);
 }
 
-const SearchBlock* find_next() { return search_on(); }
+const SearchBlock* find_next(DosSearch& search) { return search_on(search); }
 
-int find_failure() { return search.failure; }
+int find_failure(const DosSearch& search) { return search.failure; }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -23,11 +24,16 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-Names search(const char* pattern, unsigned attributes) {
+Names search(DosSearch& s, const char* pattern, unsigned attributes) {
   Names names;
-  for (const SearchBlock* b = find_first(pattern, attributes); b != nullptr; b = find_next())
+  for (const SearchBlock* b = find_first(s, pattern, attributes); b != nullptr; b = find_next(s))
     names.push_back(b->name);
   return names;
+}
+
+Names search(const char* pattern, unsigned attributes) {
+  DosSearch s;
+  return search(s, pattern, attributes);
 }
 
 Names sorted(Names names) {
@@ -37,7 +43,8 @@ Names sorted(Names names) {
 
 // The found entry's attribute bits, or -1 when the search finds nothing.
 int attributes_of(const char* pattern) {
-  const SearchBlock* b = find_first(pattern, 23);
+  DosSearch s;
+  const SearchBlock* b = find_first(s, pattern, 23);
   return b != nullptr ? b->attribute : -1;
 }
 
@@ -96,8 +103,40 @@ TEST(FindFirst, ListsDotsFirstThenTheDirectoryInItsOwnOrder) {
   SearchFixture fixture;
   Names expected = {".", ".."};
   for (const std::string& name : host_order_as_dos()) expected.push_back(name);
-  EXPECT_EQ(expected, search("*.*", 23));
-  EXPECT_EQ(nullptr, find_next());  // the search stays over
+  DosSearch s;
+  EXPECT_EQ(expected, search(s, "*.*", 23));
+  EXPECT_EQ(nullptr, find_next(s));  // the search stays over
+}
+
+// Each search keeps its state in its own block: two searches stepped in turn, one of
+// them started again halfway, each go on as if alone.
+TEST(FindFirst, SearchesStepInTurnEachInItsOwnBlock) {
+  SearchFixture fixture;
+  const Names all = search("*.*", 23);
+  const Names sub = search("SUB\\*.*", 23);
+  ASSERT_EQ((Names{".", "..", "INNER.TXT"}), sub);
+  DosSearch outer, inner;
+  Names outer_names, inner_names;
+  const SearchBlock* a = find_first(outer, "*.*", 23);
+  const SearchBlock* b = nullptr;
+  for (int step = 0; a != nullptr; ++step) {
+    outer_names.push_back(a->name);
+    if (step == 1 || step == 3) {  // the inner search starts (again)
+      inner_names.clear();
+      b = find_first(inner, "SUB\\*.*", 23);
+    } else if (b != nullptr) {
+      b = find_next(inner);
+    }
+    if (b != nullptr) inner_names.push_back(b->name);
+    a = find_next(outer);
+  }
+  while (b != nullptr && (b = find_next(inner)) != nullptr) inner_names.push_back(b->name);
+  EXPECT_EQ(all, outer_names);
+  EXPECT_EQ(sub, inner_names);
+  EXPECT_EQ(0, find_failure(outer));
+  EXPECT_EQ(nullptr, find_first(inner, "NOSUCH\\*.*", 23));
+  EXPECT_EQ(ENOENT, find_failure(inner));
+  EXPECT_EQ(0, find_failure(outer)) << "a failure is its own search's";
 }
 
 struct AttributeSetCase {
@@ -132,7 +171,8 @@ TEST(FindFirst, FoundEntryCarriesItsAttributesAndSize) {
   EXPECT_EQ(2, attributes_of(".PRO"));
   EXPECT_EQ(18, attributes_of(".HID"));
   EXPECT_EQ(0, attributes_of("GONE.LNK"));  // a dangling link is a plain file
-  const SearchBlock* b = find_first("main.prg", 23);
+  DosSearch s;
+  const SearchBlock* b = find_first(s, "main.prg", 23);
   ASSERT_NE(nullptr, b);
   EXPECT_STREQ("MAIN.PRG", b->name);
   EXPECT_EQ(12u, size_of(*b));
@@ -206,7 +246,8 @@ struct AlikeFixture {
 // The sizes of what a search returns, in its order.
 std::vector<uint32_t> sizes_found(const char* pattern, unsigned attributes) {
   std::vector<uint32_t> sizes;
-  for (const SearchBlock* b = find_first(pattern, attributes); b != nullptr; b = find_next())
+  DosSearch s;
+  for (const SearchBlock* b = find_first(s, pattern, attributes); b != nullptr; b = find_next(s))
     sizes.push_back(size_of(*b));
   return sizes;
 }
@@ -214,7 +255,8 @@ std::vector<uint32_t> sizes_found(const char* pattern, unsigned attributes) {
 // What a search with wildcards over every entry says a pattern matches, in order.
 std::vector<uint32_t> sizes_matching(const char* pattern) {
   std::vector<uint32_t> sizes;
-  for (const SearchBlock* b = find_first("*.*", 23); b != nullptr; b = find_next())
+  DosSearch s;
+  for (const SearchBlock* b = find_first(s, "*.*", 23); b != nullptr; b = find_next(s))
     if (dos_name_matches(pattern, b->name)) sizes.push_back(size_of(*b));
   return sizes;
 }
@@ -256,18 +298,20 @@ TEST(FindFirst, NameWithoutWildcardsFollowsTheToolsOwnChanges) {
 
 TEST(FindFirstName, SameMatchesWithoutTheDetailsWhenEveryEntryIsAdmitted) {
   SearchFixture fixture;
+  DosSearch s;
   for (unsigned attributes : {0u, 1u, 7u, 16u, 18u, 23u}) {
     Names full = search("*.*", attributes);
     Names names;
-    for (const SearchBlock* b = find_first_name("*.*", attributes); b != nullptr; b = find_next())
+    for (const SearchBlock* b = find_first_name(s, "*.*", attributes); b != nullptr;
+         b = find_next(s))
       names.push_back(b->name);
     EXPECT_EQ(full, names) << attributes;
   }
-  const SearchBlock* b = find_first_name("main.prg", 23);
+  const SearchBlock* b = find_first_name(s, "main.prg", 23);
   ASSERT_NE(nullptr, b);
   EXPECT_STREQ("MAIN.PRG", b->name);
   EXPECT_EQ(0u, size_of(*b));
-  b = find_first_name("main.prg", 0);  // a set that can turn entries away looks
+  b = find_first_name(s, "main.prg", 0);  // a set that can turn entries away looks
   ASSERT_NE(nullptr, b);
   EXPECT_EQ(12u, size_of(*b));
 }
@@ -278,18 +322,19 @@ TEST(FindFirstName, SearchesOfOneDirectoryAskTheHostOnce) {
   ScratchDirectory dir;
   mkdir("sub", 0755);
   for (const char* name : {"a.prg", "b.prg", "sub/a.prg", "sub/b.prg"}) dir.write(name, "");
+  DosSearch s;
   for (const std::string directory : {"", "SUB\\"}) {
     fault_reset();
-    EXPECT_NE(nullptr, find_first_name((directory + "A.PRG").c_str(), 23));
+    EXPECT_NE(nullptr, find_first_name(s, (directory + "A.PRG").c_str(), 23));
     long first = fault_calls(FAULT_STATUS);
     for (const char* name : {"B.PRG", "*.PRG", "A.PRG"})
-      EXPECT_NE(nullptr, find_first_name((directory + name).c_str(), 23)) << name;
+      EXPECT_NE(nullptr, find_first_name(s, (directory + name).c_str(), 23)) << name;
     EXPECT_EQ(first, fault_calls(FAULT_STATUS)) << directory;
     EXPECT_EQ(1, fault_calls(FAULT_LIST)) << directory;
     ASSERT_EQ(0, remove_file((directory + "b.prg").c_str()));
     fault_reset();
-    EXPECT_EQ(nullptr, find_first_name((directory + "B.PRG").c_str(), 23));
-    EXPECT_NE(nullptr, find_first_name((directory + "A.PRG").c_str(), 23));
+    EXPECT_EQ(nullptr, find_first_name(s, (directory + "B.PRG").c_str(), 23));
+    EXPECT_NE(nullptr, find_first_name(s, (directory + "A.PRG").c_str(), 23));
     EXPECT_EQ(0, fault_calls(FAULT_LIST)) << "the listing stays true";
     EXPECT_GE(first, fault_calls(FAULT_STATUS)) << directory;
   }
