@@ -5,7 +5,6 @@
 #include <string>
 
 #include "compiler/encoder.h"
-#include "compiler/keywords.h"
 #include "tests/compile_text.h"
 #include "tests/scratch_directory.h"
 
@@ -20,7 +19,6 @@ std::string buffered_text(const BufferedMember* buffered) {
 // produce from it: the file itself when stored, its compiled form under the seed when
 // compiled, none when refused; an empty budget keeps nothing but measures the same.
 TEST(MeasureFile, ClassifiesByTheFirstByteAndKeepsWhatTheWriteOutWouldWrite) {
-  build_keyword_index();
   ScratchDirectory dir;
   struct Case {
     std::string content;

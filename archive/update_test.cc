@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "platform/host/faults_control.h"
 #include "tests/scratch_directory.h"
 
@@ -34,7 +33,6 @@ std::vector<std::string> write_files(int count) {
 // their files when the library is written: the library is the same as when every one
 // was buffered, only those files are read twice, and every byte of room comes back.
 TEST(Update, MembersPastTheBudgetAreMadeAgainFromTheirFiles) {
-  build_keyword_index();
   ScratchDirectory dir;
   std::vector<std::string> files = write_files(40);
   std::vector<char*> names;

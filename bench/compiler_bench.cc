@@ -10,7 +10,6 @@
 #include <string>
 
 #include "compiler/encoder.h"
-#include "compiler/keywords.h"
 #include "compiler/lexer.h"
 #include "platform/dos/dos_files.h"
 
@@ -61,7 +60,6 @@ struct BenchFiles {
     if (file == nullptr || fwrite(text.data(), 1, text.size(), file) != text.size()) abort();
     fclose(file);
     source_size = text.size();
-    build_keyword_index();
   }
   ~BenchFiles() {
     unlink(source.c_str());

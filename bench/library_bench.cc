@@ -22,7 +22,6 @@
 #include "archive/update.h"
 #include "archive/writer.h"
 #include "common/library_format.h"
-#include "compiler/keywords.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_view.h"
 
@@ -248,7 +247,6 @@ BENCHMARK(BM_RewriteLargestLibrary)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  build_keyword_index();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

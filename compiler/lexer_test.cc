@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "platform/host/faults_control.h"
 #include "tests/scratch_directory.h"
 
@@ -69,8 +68,6 @@ struct LexerCase {
 
 class LexerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(0, build_keyword_index()); }
-
   // Analyses `source` from a file and describes its tokens up to TOKEN_END, which
   // must then keep coming.
   std::string analyse(const std::string& source) {

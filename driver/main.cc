@@ -7,7 +7,6 @@
 #include "archive/run.h"
 #include "common/diagnostics.h"
 #include "common/standard_output.h"
-#include "compiler/keywords.h"
 #include "driver/banner.h"
 #include "driver/dispatch.h"
 #include "platform/dos/dos_files.h"
@@ -29,7 +28,6 @@ int main(int argc, char** argv) {
   // limit makes a write fail, and the run reports it.
   ignore_quiet_signals();
   print_banner("VARC ", "2.5", put_string);
-  build_keyword_index();  // cannot fail: its buckets need no memory at run time
   Run run;
   // The drives mapped to host directories, as a DOS emulator mounts them; an entry
   // that maps nothing is a diagnostic like any other, and the run alters nothing.

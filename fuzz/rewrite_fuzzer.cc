@@ -19,7 +19,6 @@
 #include "archive/update.h"
 #include "archive/writer.h"
 #include "compiler/encoder.h"
-#include "compiler/keywords.h"
 #include "filenames/full_path.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos/dos_view.h"
@@ -182,7 +181,6 @@ void update_two(const std::string& before, const std::string& data, const std::s
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::prepare_arguments(argc, argv);
   memory_fs::install();
-  build_keyword_index();
   return 0;
 }
 

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "dump/compiled_member.h"
 #include "dump/directory_listing.h"
 #include "dump/extract_target.h"
@@ -275,7 +274,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // inputs a second against about 1,400 this way, with the same edges reached).
   fuzz_support::add_default_flag(argc, argv, "-use_counters=0");
   memory_fs::install();
-  build_keyword_index();
   return 0;
 }
 
