@@ -9,7 +9,7 @@
 #include "common/diagnostics.h"
 #include "common/text_copy.h"
 #include "filenames/compose_name.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_paths.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "archive/member_tree.h"
 #include "archive/run.h"
 #include "common/library_format.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // Reduces a path or a stored name to a member name: drive and directory dropped, the
 // name cut to 8 and the extension to 3 characters, A to Z turned into a to z. `out`

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/kept_member.h"
+#include "archive/buffered_member.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ int rebalance_left(int after_removal, Member** link) {
 void free_member(Member* member) {
   if (member == nullptr) return;
   free(member->source_path);
-  free_kept_member(member->kept);
+  free_buffered_member(member->buffered);
   free(member);
 }
 

@@ -7,19 +7,19 @@
 
 #include "common/library_format.h"
 
-struct KeptMember;  // archive/kept_member.h
+struct BufferedMember;  // archive/buffered_member.h
 
 struct Member {
-  Member* left;        // smaller names
-  Member* right;       // greater names
-  int16_t balance;     // height of the right subtree minus that of the left: -1..+1
-  DirEntry entry;      // entry.offset: the place in the library being written
-  uint16_t from_file;  // 1 when added from a file during this run
-  int32_t old_offset;  // a loaded member's data in the old library
-  char* source_path;   // owned copy of the path given to add_member (malloc)
-  KeptMember* kept;    // owned: its bytes from the intake, or null
+  Member* left;              // smaller names
+  Member* right;             // greater names
+  int16_t balance;           // height of the right subtree minus that of the left: -1..+1
+  DirEntry entry;            // entry.offset: the place in the library being written
+  uint16_t from_file;        // 1 when added from a file during this run
+  int32_t old_offset;        // a loaded member's data in the old library
+  char* source_path;         // owned copy of the path given to add_member (malloc)
+  BufferedMember* buffered;  // owned: its bytes from the intake, or null
 };
-// Laid out so that the pointer to what the intake kept costs the 65,535 members of a
+// Laid out so that the pointer to what the intake buffered costs the 65,535 members of a
 // full library no memory: the record stays 72 bytes.
 static_assert(sizeof(Member) <= 72 || sizeof(void*) != 8, "a member record stays small");
 
@@ -60,7 +60,7 @@ int take_predecessor(Member** target, Member** cell, int depth);
 int rebalance_left(int after_removal, Member** link);
 int rebalance_right(int after_removal, Member** link);
 
-// Frees a member that is no longer in the tree, with its source_path and what it kept.
+// Frees a member that is no longer in the tree, with its source_path and what it buffered.
 // Null is fine.
 void free_member(Member* member);
 

@@ -3,15 +3,15 @@
 
 #include <cstdlib>
 
+#include "archive/buffered_member.h"
 #include "archive/directory.h"
-#include "archive/kept_member.h"
-#include "archive/listing.h"
+#include "archive/listing_line.h"
 #include "common/diagnostics.h"
 #include "common/library_format.h"
 #include "compiler/encoder.h"
-#include "platform/file_marks.h"
-#include "platform/library_lock.h"
-#include "platform/stream_copy.h"
+#include "platform/dos/library_lock.h"
+#include "platform/host/file_marks.h"
+#include "platform/host/stream_copy.h"
 #include "rewrite/work_file.h"
 
 namespace {
@@ -28,16 +28,16 @@ void write_header(const Run& run, Stream* work) {
   stream_write(work, header, sizeof header);
 }
 
-// Writes a member that the intake kept, when its file is still the one it was made
+// Writes a member that the intake buffered, when its file is still the one it was made
 // of; true when that was so. What the file would give now is what it gave then, so
 // there is nothing to open and nothing that could differ from the size recorded.
-bool write_kept(Run& run, Stream* work, Member* member) {
-  KeptMember* kept = member->kept;
-  member->kept = nullptr;
-  bool unchanged = kept != nullptr && file_still_marked(kept->mark);
+bool write_buffered(Run& run, Stream* work, Member* member) {
+  BufferedMember* buffered = member->buffered;
+  member->buffered = nullptr;
+  bool unchanged = buffered != nullptr && file_still_marked(buffered->mark);
   if (unchanged && run.diagnostics.error_count == 0)
-    stream_write(work, kept->bytes.data, kept->bytes.size);
-  free_kept_member(kept);
+    stream_write(work, buffered->bytes.data, buffered->bytes.size);
+  free_buffered_member(buffered);
   return unchanged;
 }
 
@@ -55,10 +55,10 @@ Stream* open_source_again(const Run& run, const char* source_path) {
 }
 
 // Produces a member's data from its file: compiled for a text source, else copied.
-// A member kept from the intake is written from memory while its file is unchanged.
+// A member buffered from the intake is written from memory while its file is unchanged.
 void write_from_file(Run& run, Stream* work, Member* member) {
   list_member(run, member);
-  if (write_kept(run, work, member)) return;
+  if (write_buffered(run, work, member)) return;
   Stream* source = open_source_again(run, member->source_path);
   if (source == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, member->source_path);

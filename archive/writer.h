@@ -12,7 +12,7 @@
 
 #include "archive/member_tree.h"
 #include "archive/run.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // Writes the new library from the run's member tree into `work` and empties the tree.
 // `old` is the old library open for reading, or null when there is none. Header and

@@ -16,15 +16,14 @@
 #include <vector>
 
 #include "archive/directory.h"
-#include "archive/listing.h"
+#include "archive/listing_line.h"
 #include "archive/read_commands.h"
 #include "archive/run.h"
 #include "archive/update.h"
 #include "archive/writer.h"
 #include "common/library_format.h"
-#include "compiler/keywords.h"
-#include "platform/dos_files.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_view.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ struct QuietOutput {
 
 void enter_directory(const std::string& path) {
   if (chdir(path.c_str()) != 0) abort();
-  forget_listings();
+  reset_dos_view();
 }
 
 // Every iteration is a run of its own, with a fresh run value; their diagnostics add up.
@@ -112,7 +111,7 @@ void BM_TakeInNames(benchmark::State& state) {
   enter_directory(dir.path);
   unsigned diagnostics = 0;
   for (auto _ : state) {
-    forget_listings();
+    reset_dos_view();
     Run run;
     for (const std::string& name : dir.names) expand_argument(run, name.c_str());
     state.PauseTiming();
@@ -138,7 +137,7 @@ void BM_UpdateCommand(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     remove_file("new.ilf");
-    forget_listings();
+    reset_dos_view();
     state.ResumeTiming();
     Run run;
     update_command(run, "new.ilf", names);
@@ -248,7 +247,6 @@ BENCHMARK(BM_RewriteLargestLibrary)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  build_keyword_index();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

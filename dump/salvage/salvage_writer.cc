@@ -10,7 +10,7 @@
 
 #include "dump/library/library_file.h"
 #include "dump/library/member_copy.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_paths.h"
 #include "rewrite/work_file.h"
 
 namespace {
