@@ -129,9 +129,7 @@ void delete_members(Run& run, char** names) {
       continue;
     }
     if (run.diagnostics.error_count != 0) continue;
-    tree_remove(found, &run.members.root, compare_members);
-    --run.members.member_count;
-    free_member(found);
+    drop_member(run.members, found);
   }
 }
 
