@@ -42,18 +42,24 @@ Member* make_room_for(Run& run, Member* fresh, const char* path) {
   return fresh;
 }
 
-// What a character of a name asks of the reduction in copy_plain_name: nothing (most
-// of them), to be lowered, to be remembered as the last '.', or to end the plain name
-// (the terminator, or a drive or directory separator).
+// What a character of a name asks of the reduction in copy_plain_name, and the
+// character it becomes: most stay as they are; A to Z are lowered; the last '.' is
+// remembered; the terminator ends the name, and a drive or directory separator ends
+// the plain way.
 enum NameCharacter : unsigned char { KEEP, LOWER, DOT, END, SEPARATOR };
 
 struct NameCharacters {
-  NameCharacter of[256];
-  constexpr NameCharacters() : of() {
-    for (int c = 'A'; c <= 'Z'; ++c) of[c] = LOWER;
-    of[static_cast<unsigned char>('.')] = DOT;
-    of[0] = END;
-    for (unsigned char c : {'/', '\\', ':'}) of[c] = SEPARATOR;
+  NameCharacter kind[256];
+  unsigned char lowered[256];
+  constexpr NameCharacters() : kind(), lowered() {
+    for (int c = 0; c < 256; ++c) lowered[c] = static_cast<unsigned char>(c);
+    for (int c = 'A'; c <= 'Z'; ++c) {
+      kind[c] = LOWER;
+      lowered[c] = static_cast<unsigned char>(char_lower(static_cast<int16_t>(c)));
+    }
+    kind[static_cast<unsigned char>('.')] = DOT;
+    kind[0] = END;
+    for (unsigned char c : {'/', '\\', ':'}) kind[c] = SEPARATOR;
   }
 };
 constexpr NameCharacters NAME_CHARACTERS;
@@ -61,28 +67,25 @@ constexpr NameCharacters NAME_CHARACTERS;
 // Sets `out` to `path` with A to Z turned into a to z, when compose_name with the flag
 // word 16 gives `path` back as it is: no drive or directory, at most 8 characters
 // before its last '.' and 3 after it. Every name stored in a library is of this kind,
-// and loading one reduces each of them, in this one scan. False otherwise, with `out`
-// spoilt.
-bool copy_plain_name(const char* path, char out[MEMBER_NAME_SIZE]) {
+// and loading one reduces each of them, in this one scan. `lowered` tells whether a
+// letter was lowered. False otherwise, with `out` spoilt.
+bool copy_plain_name(const char* path, char out[MEMBER_NAME_SIZE], bool& lowered) {
   int dot = -1;
+  lowered = false;
   for (int length = 0; length < MEMBER_NAME_SIZE; ++length) {
-    char c = path[length];
-    switch (NAME_CHARACTERS.of[static_cast<unsigned char>(c)]) {
-      case KEEP:
-        break;
-      case LOWER:
-        c = static_cast<char>(char_lower(char_of(c)));
-        break;
-      case DOT:
-        dot = length;
-        break;
-      case SEPARATOR:
-        return false;
-      case END:
-        out[length] = '\0';
-        return dot < 0 ? length <= 8 : dot <= 8 && length - dot - 1 <= 3;
+    unsigned char c = static_cast<unsigned char>(path[length]);
+    NameCharacter kind = NAME_CHARACTERS.kind[c];
+    out[length] = static_cast<char>(NAME_CHARACTERS.lowered[c]);
+    if (kind == KEEP) continue;
+    if (kind == LOWER) {
+      lowered = true;
+    } else if (kind == DOT) {
+      dot = length;
+    } else if (kind == END) {
+      return dot < 0 ? length <= 8 : dot <= 8 && length - dot - 1 <= 3;
+    } else {
+      return false;
     }
-    out[length] = c;
   }
   return false;
 }
@@ -90,7 +93,8 @@ bool copy_plain_name(const char* path, char out[MEMBER_NAME_SIZE]) {
 }  // namespace
 
 char* member_name_of(const char* path, char out[MEMBER_NAME_SIZE]) {
-  if (copy_plain_name(path, out)) return out;
+  bool lowered = false;
+  if (copy_plain_name(path, out, lowered)) return out;
   char composed[NAME_BUFFER_SIZE];
   compose_name_into(composed, COMPOSE_MEMBER_NAME, path);
   copy_max(out, composed, MEMBER_NAME_SIZE - 1);
@@ -151,12 +155,14 @@ void fill_loaded(Member* block, unsigned count, unsigned index, const DirEntry& 
   member.in_block = 1;
   char stored[STORED_NAME_SIZE];
   stored_name_of(entry, stored);
-  member_name_of(stored, member.entry.name);
+  bool lowered = false;
+  bool plain = copy_plain_name(stored, member.entry.name, lowered);
+  if (!plain) member_name_of(stored, member.entry.name);
   member.entry.type = entry.type;
   member.entry.time = entry.time;
   member.entry.size = entry.size;
   member.old_offset = entry.offset;
-  if (strcmp(stored, member.entry.name) == 0) {
+  if (plain && !lowered) {  // the stored name is its member name
     member.source_path = member.entry.name;
     return;
   }
