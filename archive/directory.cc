@@ -8,6 +8,7 @@
 #include "common/diagnostics.h"
 #include "common/text_copy.h"
 #include "filenames/compose_name.h"
+#include "platform/large_blocks.h"
 
 namespace {
 
@@ -140,11 +141,13 @@ void stored_name_of(const DirEntry& entry, char stored[STORED_NAME_SIZE]) {
 // Entries read from the library at a time by the loading in one pass.
 constexpr unsigned ENTRIES_PER_READ = 256;
 
-// The block for `count` loaded members: their records, then room for the stored name
-// of each, which only a name that is not already a member name (capitals, a
-// directory) takes up; the rest of that room is never touched. Null without memory.
+// The block for `count` loaded members: their records, which are all filled, then
+// room for the stored name of each, which only a name that is not already a member
+// name (capitals, a directory) takes up; the rest of that room is never touched. Null
+// without memory.
 Member* new_member_block(unsigned count) {
-  return static_cast<Member*>(malloc(count * (sizeof(Member) + STORED_NAME_SIZE)));
+  return static_cast<Member*>(
+      allocate_large_block(count * (sizeof(Member) + STORED_NAME_SIZE), count * sizeof(Member)));
 }
 
 // Makes record `index` of the block a loaded member of `entry`, as add_member would:

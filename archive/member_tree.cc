@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archive/kept_member.h"
+#include "platform/large_blocks.h"
 
 namespace {
 
@@ -244,6 +245,6 @@ void free_members(Member* root) {
 
 void discard_members(MemberTree& tree) {
   if (tree.block == nullptr || tree.member_count != tree.block_members) free_members(tree.root);
-  free(tree.block);
+  release_large_block(tree.block);
   tree = MemberTree{nullptr, 0, nullptr, 0};
 }
