@@ -96,6 +96,9 @@ bool copy_plain_name(const char* path, char out[MEMBER_NAME_SIZE], bool& lowered
 char* member_name_of(const char* path, char out[MEMBER_NAME_SIZE]) {
   bool lowered = false;
   if (copy_plain_name(path, out, lowered)) return out;
+  // The scan may have left characters that the reduced name does not cover; the bytes
+  // after a member name's terminator are NUL, as the library stores them.
+  memset(out, 0, MEMBER_NAME_SIZE);
   char composed[NAME_BUFFER_SIZE];
   compose_name_into(composed, COMPOSE_MEMBER_NAME, path);
   copy_max(out, composed, MEMBER_NAME_SIZE - 1);
