@@ -360,17 +360,17 @@ void copy_range(int from, int64_t offset, int to, int64_t& written, int64_t coun
 int delete_member(const std::string& path, const std::string& name) {
   Library lib = open_library(path);
   unsigned gone = lib.find(name);
-  std::vector<unsigned char> directory;
-  directory.reserve(lib.directory.size() - ENTRY);
-  directory.insert(directory.end(), lib.directory.begin(), lib.directory.begin() + HEADER);
+  std::vector<unsigned char> directory(lib.directory.size() - ENTRY);
+  memcpy(directory.data(), lib.directory.data(), HEADER);
   put16(&directory[2], lib.count - 1);
-  uint32_t offset = static_cast<uint32_t>(lib.directory.size() - ENTRY);
+  uint32_t offset = static_cast<uint32_t>(directory.size());
+  unsigned char* next = &directory[HEADER];
   for (unsigned i = 0; i < lib.count; ++i) {
     if (i == gone) continue;
-    const unsigned char* entry = lib.entry(i);
-    directory.insert(directory.end(), entry, entry + ENTRY);
-    put32(&directory[directory.size() - 8], offset);
+    memcpy(next, lib.entry(i), ENTRY);
+    put32(next + 20, offset);
     offset += lib.size(i);
+    next += ENTRY;
   }
   std::string temp = path + ".floor";
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
