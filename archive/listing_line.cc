@@ -39,8 +39,9 @@ int put_listing_line(const Member& member, const char* time_text, char out[LISTI
   length += TIME_TEXT_LENGTH;
   out[length++] = ' ';
   out[length++] = ' ';
-  const char* name = member.entry.name;
-  for (int i = 0; i < MEMBER_NAME_SIZE && name[i] != '\0'; ++i) out[length++] = name[i];
+  // All 14 bytes fit, whatever the name's length; the line takes those before its end.
+  memcpy(out + length, member.entry.name, MEMBER_NAME_SIZE);
+  length += static_cast<int>(strnlen(member.entry.name, MEMBER_NAME_SIZE));
   out[length++] = '\n';
   out[length] = '\0';
   return length;
@@ -54,28 +55,55 @@ int format_listing_line(const Member& member, const TimeZone& zone, char out[LIS
   return put_listing_line(member, time_text, out);
 }
 
-void list_member(Run& run, const Member* member) {
+namespace {
+
+// The listing line of `member` in the zone of the run, into `out`; returns its length.
+// The members one run took in share their time, so most lines reuse the time text of
+// the line before.
+int run_listing_line(Run& run, const Member& member, char out[LISTING_LINE_SIZE]) {
   ListingTime& listing = run.listing;
   if (!listing.zone_read) {
     listing.zone = parse_time_zone(getenv("TZ"));
     listing.zone_read = true;
   }
-  if (!listing.text_made || listing.time != member->entry.time) {
-    format_time_text(member->entry.time, listing.zone, listing.text);
+  if (!listing.text_made || listing.time != member.entry.time) {
+    format_time_text(member.entry.time, listing.zone, listing.text);
     listing.text_made = true;
-    listing.time = member->entry.time;
+    listing.time = member.entry.time;
   }
+  return put_listing_line(member, listing.text, out);
+}
+
+// The lines of a whole listing, gathered into long pieces of output: nothing else is
+// printed while the walk goes on, so the output is the same as a line at a time.
+struct ListingPiece {
+  char text[64 * 1024];
+  size_t used = 0;
+};
+
+void list_subtree(Run& run, const Member* member, ListingPiece& piece) {
+  if (member == nullptr) return;
+  list_subtree(run, member->left, piece);
+  if (sizeof piece.text - piece.used < LISTING_LINE_SIZE) {
+    put_output(piece.text, piece.used);
+    piece.used = 0;
+  }
+  piece.used += static_cast<size_t>(run_listing_line(run, *member, piece.text + piece.used));
+  list_subtree(run, member->right, piece);
+}
+
+}  // namespace
+
+void list_member(Run& run, const Member* member) {
   char line[LISTING_LINE_SIZE];
-  int length = put_listing_line(*member, listing.text, line);
+  int length = run_listing_line(run, *member, line);
   put_output(line, static_cast<size_t>(length));
 }
 
 void list_all(Run& run, Member* const* link) {
-  const Member* member = *link;
-  if (member == nullptr) return;
-  list_all(run, &member->left);
-  list_member(run, member);
-  list_all(run, &member->right);
+  ListingPiece piece;
+  list_subtree(run, *link, piece);
+  put_output(piece.text, piece.used);
 }
 
 void list_named(Run& run, char** names) {

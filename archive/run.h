@@ -58,7 +58,7 @@ struct IntakeQueue;  // archive/intake_queue.h
 
 struct Run {
   Diagnostics diagnostics;
-  MemberTree members = {nullptr, 0};
+  MemberTree members = {nullptr, 0, nullptr, 0};
   IntakeTime intake;
   ListingTime listing;
   WorkFile work;
