@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/host/file_marks.h"
+
 namespace {
 
 // Jobs handed over together: enough that the threads lock, wake and wait for each
@@ -90,9 +92,8 @@ void wait_for(IntakeQueue& queue, IntakeBatch& batch) {
   queue.main_waiting = false;
 }
 
-}  // namespace
-
-void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work) {
+// Opens the job's file for reading, unless it is the run's work file.
+Stream* open_job_file(const IntakeJob& job, const FileIdentity& work) {
   Stream* file = stream_open_found(job.found);
   if (file != nullptr && stream_reads_file(file, work)) {
     // A pattern such as *.$$$ matches the work file, which is written only after the
@@ -100,10 +101,51 @@ void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& wo
     stream_close(file);
     file = nullptr;
   }
+  return file;
+}
+
+void take_in_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work) {
+  Stream* file = open_job_file(job, work);
   job.opened = file != nullptr;
   if (file == nullptr) return;
   if (job.measure) job.measured = measure_file(file, job.seed, budget);
   stream_close(file);
+}
+
+// A member produced again, into room that the budget gives before the file is opened:
+// without it, the writer produces the member itself, from the file, as it goes.
+void produce_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work) {
+  Stream* memory = nullptr;
+  if (job.measure) {
+    memory = stream_open_memory(budget, static_cast<size_t>(job.expected > 0 ? job.expected : 0));
+    if (memory == nullptr) return;
+  }
+  Stream* file = open_job_file(job, work);
+  job.opened = file != nullptr;
+  job.produced = true;
+  if (file != nullptr && memory != nullptr) {
+    job.measured = produce_into(file, job.compiled, job.seed, memory);
+    // Bytes that did not all fit are no member: the writer produces it itself.
+    if (job.measured.buffered == nullptr) job.produced = false;
+  }
+  if (memory != nullptr) stream_close(memory);
+  if (file != nullptr) stream_close(file);
+}
+
+}  // namespace
+
+void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work) {
+  switch (job.kind) {
+    case JobKind::TAKE_IN:
+      take_in_job(job, budget, work);
+      break;
+    case JobKind::CHECK_MARK:
+      job.still_marked = file_still_marked(*job.mark);
+      break;
+    case JobKind::PRODUCE:
+      produce_job(job, budget, work);
+      break;
+  }
 }
 
 void free_intake_job(IntakeJob* job) {

@@ -239,17 +239,31 @@ void expand_argument(Run& run, const char* argument) {
   free(pattern);
 }
 
-void take_in_arguments(Run& run, char** names) {
+namespace {
+
+// Takes in every argument, through `queue` when more than one thread may: the queue
+// stays the run's, for the write-out, until stop_taking_in.
+void take_in_through(Run& run, char** names, IntakeQueue& queue) {
   int jobs = intake_jobs(run);
-  IntakeQueue queue;
   if (jobs > 1) {
     start_intake_queue(queue, jobs, run.buffered_room, run.work.identity);
     run.intake_queue = &queue;
   }
   for (char** name = names; *name != nullptr; ++name) expand_argument(run, *name);
   enter_handed_over(run);
+}
+
+void stop_taking_in(Run& run, IntakeQueue& queue) {
   run.intake_queue = nullptr;
   stop_intake_queue(queue);
+}
+
+}  // namespace
+
+void take_in_arguments(Run& run, char** names) {
+  IntakeQueue queue;
+  take_in_through(run, names, queue);
+  stop_taking_in(run, queue);
 }
 
 void update_command(Run& run, const char* library_path, char** names) {
@@ -266,7 +280,10 @@ void update_command(Run& run, const char* library_path, char** names) {
     // alone.
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
   }
-  take_in_arguments(run, names);
+  // The queue's threads check and produce the members' files for the write-out too.
+  IntakeQueue queue;
+  take_in_through(run, names, queue);
   test_hook("after-intake");
   finish_rewrite(run, library_path, library_host, library);
+  stop_taking_in(run, queue);
 }
