@@ -173,11 +173,41 @@ void take_in_file(Run& run, const char* path, bool names_no_file) {
 
 namespace {
 
+// Takes in each of the names a search found, then frees them.
+void take_in_found(Run& run, const char* dir, char** names) {
+  for (char** name = names; *name != nullptr; ++name) {
+    bool no_file = false;
+    const char* path =
+        full_path(compose_name(COMPOSE_IN_DIRECTORY, *name, {dir}, &no_file), &no_file);
+    take_in(run, path, true, no_file);
+    free(*name);
+  }
+}
+
+// A pattern without wildcards matches the few entries whose DOS names it spells:
+// this many are taken in one search, which a count would only make again.
+constexpr int FEW_MATCHES = 8;
+
+bool has_wildcards(const char* pattern) { return strpbrk(pattern, "*?") != nullptr; }
+
 // Takes in the matches of one search from the `skip`-th on, as many as a count finds
 // (at most 32,000); returns that count: 0 when there were none, -1 when the directory
 // is missing or cannot be read (at the count, or when the names are collected), or
-// when `cut`: the argument was cut to fit, and its search names no directory.
+// when `cut`: the argument was cut to fit, and its search names no directory. A name
+// without wildcards is searched for once: its few matches are the count, the same
+// names that a count and a second search would give.
 int take_in_matches(Run& run, const char* dir, const char* pattern, int skip, bool cut) {
+  if (skip == 0 && !has_wildcards(pattern)) {
+    char* few[FEW_MATCHES + 1];
+    int found = find_files(few, 0, FEW_MATCHES, dir, FIND_PATTERN, pattern, cut);
+    if (found > 0 && found < FEW_MATCHES) {
+      take_in_found(run, dir, few);
+      return found;
+    }
+    if (found < 0) return found;
+    // None (or no room for the first name's copy), or more than a few: counted as ever.
+    for (char** name = few; *name != nullptr; ++name) free(*name);
+  }
   int count = find_files(nullptr, skip, INT16_MAX, dir, FIND_PATTERN, pattern, cut);
   if (count <= 0) return count;
   char** names = static_cast<char**>(calloc(static_cast<size_t>(count) + 1, sizeof *names));
@@ -186,18 +216,10 @@ int take_in_matches(Run& run, const char* dir, const char* pattern, int skip, bo
     free(names);
     return -1;
   }
-  for (char** name = names; *name != nullptr; ++name) {
-    bool no_file = false;
-    const char* path =
-        full_path(compose_name(COMPOSE_IN_DIRECTORY, *name, {dir}, &no_file), &no_file);
-    take_in(run, path, true, no_file);
-    free(*name);
-  }
+  take_in_found(run, dir, names);
   free(names);
   return count;
 }
-
-bool has_wildcards(const char* pattern) { return strpbrk(pattern, "*?") != nullptr; }
 
 // An argument that matched nothing. A name without wildcards names one file: it is
 // taken in by its own path, found even where its directory cannot be listed, and a
