@@ -233,7 +233,8 @@ size_t first_alike(const DirListing& listing, const char fields[DOS_FIELDS_SIZE]
 }
 
 void reserve_listed_entries(DirListing& listing, size_t count) {
-  listing.entries.reserve(count);
+  // With room for the few entries the tool itself adds later (a work file, a library).
+  listing.entries.reserve(count + count / 16 + 16);
   if (2 * count > listing.by_exact.slots.size()) remake_indexes(listing, count);
 }
 
