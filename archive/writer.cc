@@ -63,6 +63,17 @@ void write_directory(Run& run, Stream* work) {
   free(pass.bytes);
 }
 
+// Gives a buffered member's room back once the work file has written its bytes.
+void release_buffered(void* buffered) {
+  free_buffered_member(static_cast<BufferedMember*>(buffered));
+}
+
+// Writes a buffered member's bytes into the work file, which writes them from where
+// they are and frees them after.
+void write_buffered_bytes(Stream* work, BufferedMember* buffered) {
+  stream_write_kept(work, buffered->bytes.data, buffered->bytes.size, release_buffered, buffered);
+}
+
 // Writes a member that the intake buffered, when its file is still the one it was made
 // of; true when that was so. What the file would give now is what it gave then, so
 // there is nothing to open and nothing that could differ from the size recorded.
@@ -71,8 +82,9 @@ bool write_buffered(Run& run, Stream* work, Member* member) {
   member->buffered = nullptr;
   bool unchanged = buffered != nullptr && file_still_marked(buffered->mark);
   if (unchanged && run.diagnostics.error_count == 0)
-    stream_write(work, buffered->bytes.data, buffered->bytes.size);
-  free_buffered_member(buffered);
+    write_buffered_bytes(work, buffered);
+  else
+    free_buffered_member(buffered);
   return unchanged;
 }
 
@@ -125,8 +137,9 @@ void write_from_job(Run& run, Stream* work, Member* member, IntakeJob& job) {
     BufferedMember* buffered = member->buffered;
     member->buffered = nullptr;
     if (job.still_marked && run.diagnostics.error_count == 0)
-      stream_write(work, buffered->bytes.data, buffered->bytes.size);
-    free_buffered_member(buffered);
+      write_buffered_bytes(work, buffered);
+    else
+      free_buffered_member(buffered);
     if (!job.still_marked) produce_from_file(run, work, member);
     return;
   }
@@ -142,7 +155,8 @@ void write_from_job(Run& run, Stream* work, Member* member, IntakeJob& job) {
   // on nothing is produced, so a read error cannot have happened yet.
   if (run.diagnostics.error_count != 0) return;
   BufferedMember* buffered = job.measured.buffered;
-  if (buffered != nullptr) stream_write(work, buffered->bytes.data, buffered->bytes.size);
+  job.measured.buffered = nullptr;
+  if (buffered != nullptr) write_buffered_bytes(work, buffered);
   if (job.measured.size != member->entry.size)
     report(run.diagnostics, MSG_SYNC_ERROR, member->source_path);
   if (job.measured.read_error) report(run.diagnostics, MSG_READ_ERROR, member->source_path);
