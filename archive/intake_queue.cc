@@ -53,20 +53,27 @@ void add_worker_if_wanted(IntakeQueue& queue) {
   }
 }
 
+// Wakes an idle worker for the waiting batches, or starts one more. Under the lock.
+void put_a_worker_on(IntakeQueue& queue) {
+  if (queue.idle > 0)
+    queue.work_waiting.notify_one();
+  else
+    add_worker_if_wanted(queue);
+}
+
 // Gives the batch being filled to the workers. A worker is woken (or started) only
 // when more batches wait than the busy ones will come back for: waking a sleeping
 // thread costs the main thread more than a batch takes to fill, and while the main
-// thread is the slower side a few workers keep up with it.
+// thread is the slower side a few workers keep up with it. Where the workers are the
+// slower side (compiling, say), the main thread finds a batch not done when it comes
+// to take it back, and then puts one more worker on the batches after it.
 void hand_batch_over(IntakeQueue& queue) {
   IntakeBatch* batch = queue.filling;
   queue.filling = nullptr;
   std::lock_guard<std::mutex> hold(queue.lock);
   queue.waiting.push_back(batch);
   if (queue.waiting.size() <= static_cast<size_t>(queue.busy)) return;
-  if (queue.idle > 0)
-    queue.work_waiting.notify_one();
-  else
-    add_worker_if_wanted(queue);
+  put_a_worker_on(queue);
 }
 
 // Waits until `batch` has run; runs it here when no worker has started it.
@@ -83,10 +90,13 @@ void wait_for(IntakeQueue& queue, IntakeBatch& batch) {
     // been taken back: it is the first waiting one.
     queue.waiting.pop_front();
     batch.started = true;
+    // The workers are the slower side: the ones after this batch get one more.
+    if (!queue.waiting.empty()) put_a_worker_on(queue);
     hold.unlock();
     run_batch(batch, queue);
     return;
   }
+  if (!queue.waiting.empty()) put_a_worker_on(queue);
   queue.main_waiting = true;
   while (!batch.done.load(std::memory_order_acquire)) queue.batch_done.wait(hold);
   queue.main_waiting = false;

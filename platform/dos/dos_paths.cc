@@ -57,12 +57,11 @@ std::string lookup_component(DosView& view, const std::string& dir, const std::s
                              std::shared_ptr<DirListing>& listing, int& unlisted,
                              Lookup lookup = Lookup::FOR_READING) {
   if (listing == nullptr) listing = cached_directory_listing(view.listings, dir);
-  if (listing != nullptr && find_exact(*listing, component) != NO_ENTRY) return component;
   if (lookup == Lookup::AS_LISTED && listing != nullptr) {
-    size_t at = find_ignoring_case(*listing, component);
-    if (at == NO_ENTRY) at = find_by_dos_name(*listing, component);
+    size_t at = find_as_listed(*listing, component);
     return at != NO_ENTRY ? listing->entries[at].name : component;
   }
+  if (listing != nullptr && find_exact(*listing, component) != NO_ENTRY) return component;
   // The exact name must win over a case-insensitive match, also for an entry made by
   // someone else after the listing was read, so the host is asked before the listing;
   // and a directory is read only when the exact name is not there.

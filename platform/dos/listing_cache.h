@@ -94,6 +94,13 @@ size_t find_exact(const DirListing& listing, const std::string& name);
 size_t find_ignoring_case(const DirListing& listing, const std::string& name);
 size_t find_by_dos_name(const DirListing& listing, const std::string& name);
 
+// The lookup of a name that a directory search has just found, by the three steps in
+// turn: the first present entry named exactly `name`, else ignoring case, else by its
+// DOS name; NO_ENTRY when none is. A name that is its own DOS name (as a search finds
+// names) is looked up on the one chain of alike entries that holds every entry of
+// the three steps, and that the search has just walked.
+size_t find_as_listed(const DirListing& listing, const std::string& name);
+
 // The first entry, present or not, of the chain of entries whose DOS names have the
 // fields `fields` (upper case); NO_ENTRY when there is none. The chain goes on
 // through next_alike, in the directory's order.

@@ -79,8 +79,8 @@ TEST(ListingCache, NotesKeepACachedListingTrue) {
 // added after a removal comes after every earlier one.
 TEST(ListingCache, LookupsFindTheEarliestPresentEntryOfTheirKey) {
   DirListing listing;
-  const char* const early[] = {"Main.prg", "MAIN.PRG", "main.prg", "customers.prg",
-                               "customerx.prg", "notes.text"};
+  const char* const early[] = {"Main.prg",      "MAIN.PRG",      "main.prg",
+                               "customers.prg", "customerx.prg", "notes.text"};
   for (const char* name : early) add_listed_entry(listing, name);
   for (int i = 0; i < 5000; ++i) add_listed_entry(listing, "f" + std::to_string(i) + ".dat");
   add_listed_entry(listing, "CUSTOMER.PRG");
@@ -125,6 +125,33 @@ TEST(ListingCache, LookupsFindTheEarliestPresentEntryOfTheirKey) {
       {"f4999.dat", "<none>", "F4999.DAT", "F4999.DAT"},
   };
   check(after, std::size(after), " after the removals");
+}
+
+// The lookup of a name a search found gives what the three steps give in turn, for
+// names that are their own DOS names (looked up on one chain) and for any other,
+// before and after entries are gone.
+TEST(ListingCache, TheLookupOfAFoundNameIsTheThreeStepsInTurn) {
+  DirListing listing;
+  const char* const names[] = {"Main.prg",     "MAIN.PRG",      "main.prg",     "customers.prg",
+                               "CUSTOMER.PRG", "customerx.prg", "Customer.prg", "a.b.c",
+                               "A.B.C",        "notes.text",    "NOTES.TEX",    "Makefile",
+                               ".profile"};
+  for (const char* name : names) add_listed_entry(listing, name);
+  const char* const asked[] = {"MAIN.PRG",     "main.prg", "Main.prg",    "CUSTOMER.PRG",
+                               "customer.prg", "A.B.C",    "NOTES.TEX",   "NOTES.TEXT",
+                               "MAKEFILE",     ".PRO",     "MISSING.PRG", "CUSTOMERS.PRG"};
+  auto three_steps = [&](const std::string& name) {
+    size_t at = find_exact(listing, name);
+    if (at == NO_ENTRY) at = find_ignoring_case(listing, name);
+    return at != NO_ENTRY ? at : find_by_dos_name(listing, name);
+  };
+  for (const char* gone : {"", "MAIN.PRG", "CUSTOMER.PRG", "Main.prg", "A.B.C", "NOTES.TEX"}) {
+    if (*gone != '\0') listing.entries[find_exact(listing, gone)].present = false;
+    for (const char* name : asked)
+      EXPECT_EQ(name_at(listing, three_steps(name)),
+                name_at(listing, find_as_listed(listing, name)))
+          << name << " with " << gone << " gone";
+  }
 }
 
 }  // namespace
