@@ -226,30 +226,38 @@ size_t find_by_dos_name(const DirListing& listing, const std::string& name) {
   return NO_ENTRY;
 }
 
-size_t find_as_listed(const DirListing& listing, const std::string& name) {
+NameSteps find_name_steps(const DirListing& listing, const std::string& name) {
+  NameSteps steps;
   char dos_name[13];
   dos_name_of(name.c_str(), dos_name);
   if (name != dos_name) {
-    size_t at = find_exact(listing, name);
-    if (at == NO_ENTRY) at = find_ignoring_case(listing, name);
-    return at != NO_ENTRY ? at : find_by_dos_name(listing, name);
+    steps.exact = find_exact(listing, name);
+    steps.ignoring_case = find_ignoring_case(listing, name);
+    steps.by_dos_name = find_by_dos_name(listing, name);
+    return steps;
   }
   // An entry named `name`, or so ignoring case, has `name` as its DOS name too: all
   // three steps look at the entries of one chain, in their order.
   std::string lower = lower_case(name);
-  size_t ignoring_case = NO_ENTRY, by_dos_name = NO_ENTRY;
   char fields[DOS_FIELDS_SIZE];
   dos_fields_of(dos_name, false, fields);
   for (size_t at = first_alike(listing, fields); at != NO_ENTRY;) {
     const ListedEntry& entry = listing.entries[at];
     if (entry.present) {
-      if (entry.name == name) return at;
-      if (ignoring_case == NO_ENTRY && equal_ignoring_case(entry.name, lower)) ignoring_case = at;
-      if (by_dos_name == NO_ENTRY && name == entry.dos_name) by_dos_name = at;
+      if (steps.exact == NO_ENTRY && entry.name == name) steps.exact = at;
+      if (steps.ignoring_case == NO_ENTRY && equal_ignoring_case(entry.name, lower))
+        steps.ignoring_case = at;
+      if (steps.by_dos_name == NO_ENTRY && name == entry.dos_name) steps.by_dos_name = at;
     }
     at = entry.next_alike;
   }
-  return ignoring_case != NO_ENTRY ? ignoring_case : by_dos_name;
+  return steps;
+}
+
+size_t find_as_listed(const DirListing& listing, const std::string& name) {
+  NameSteps steps = find_name_steps(listing, name);
+  if (steps.exact != NO_ENTRY) return steps.exact;
+  return steps.ignoring_case != NO_ENTRY ? steps.ignoring_case : steps.by_dos_name;
 }
 
 size_t first_alike(const DirListing& listing, const char fields[DOS_FIELDS_SIZE]) {

@@ -94,11 +94,20 @@ size_t find_exact(const DirListing& listing, const std::string& name);
 size_t find_ignoring_case(const DirListing& listing, const std::string& name);
 size_t find_by_dos_name(const DirListing& listing, const std::string& name);
 
-// The lookup of a name that a directory search has just found, by the three steps in
-// turn: the first present entry named exactly `name`, else ignoring case, else by its
-// DOS name; NO_ENTRY when none is. A name that is its own DOS name (as a search finds
-// names) is looked up on the one chain of alike entries that holds every entry of
-// the three steps, and that the search has just walked.
+// What the three lookups give for one name: the first present entry named exactly
+// `name`, the first named so ignoring case, and the first whose DOS name it is
+// (NO_ENTRY where there is none). For a name that is its own DOS name (as a search
+// finds names, and full_path makes them) all three are found in one walk of the one
+// chain of alike entries that holds every entry they can give.
+struct NameSteps {
+  size_t exact = NO_ENTRY;
+  size_t ignoring_case = NO_ENTRY;
+  size_t by_dos_name = NO_ENTRY;
+};
+NameSteps find_name_steps(const DirListing& listing, const std::string& name);
+
+// The lookup of a name that a directory search has just found: the three steps in
+// turn, the first that finds an entry; NO_ENTRY when none does.
 size_t find_as_listed(const DirListing& listing, const std::string& name);
 
 // The first entry, present or not, of the chain of entries whose DOS names have the

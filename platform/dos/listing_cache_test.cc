@@ -127,9 +127,9 @@ TEST(ListingCache, LookupsFindTheEarliestPresentEntryOfTheirKey) {
   check(after, std::size(after), " after the removals");
 }
 
-// The lookup of a name a search found gives what the three steps give in turn, for
-// names that are their own DOS names (looked up on one chain) and for any other,
-// before and after entries are gone.
+// The three steps taken at once give what each gives alone, and the lookup of a name
+// a search found what they give in turn, for names that are their own DOS names
+// (looked up on one chain) and for any other, before and after entries are gone.
 TEST(ListingCache, TheLookupOfAFoundNameIsTheThreeStepsInTurn) {
   DirListing listing;
   const char* const names[] = {"Main.prg",     "MAIN.PRG",      "main.prg",     "customers.prg",
@@ -147,10 +147,19 @@ TEST(ListingCache, TheLookupOfAFoundNameIsTheThreeStepsInTurn) {
   };
   for (const char* gone : {"", "MAIN.PRG", "CUSTOMER.PRG", "Main.prg", "A.B.C", "NOTES.TEX"}) {
     if (*gone != '\0') listing.entries[find_exact(listing, gone)].present = false;
-    for (const char* name : asked)
+    for (const char* name : asked) {
       EXPECT_EQ(name_at(listing, three_steps(name)),
                 name_at(listing, find_as_listed(listing, name)))
           << name << " with " << gone << " gone";
+      NameSteps steps = find_name_steps(listing, name);
+      EXPECT_EQ(name_at(listing, find_exact(listing, name)), name_at(listing, steps.exact)) << name;
+      EXPECT_EQ(name_at(listing, find_ignoring_case(listing, name)),
+                name_at(listing, steps.ignoring_case))
+          << name;
+      EXPECT_EQ(name_at(listing, find_by_dos_name(listing, name)),
+                name_at(listing, steps.by_dos_name))
+          << name;
+    }
   }
 }
 
