@@ -246,19 +246,16 @@ void expand_argument(Run& run, const char* argument) {
   // host path under a mapping counts as the DOS path it is.
   bool cut = false;
   std::string dos = dos_form_of(argument, &cut);
-  char* dir = text_copy(compose_name(COMPOSE_DIRECTORY, dos.c_str(), {}, &cut));
-  char* pattern = text_copy(compose_name(COMPOSE_MEMBER_NAME, dos.c_str(), {}, &cut));
+  // Copies of compose_name's results, which its next call overwrites; they fit its
+  // buffer's size.
+  char dir[NAME_BUFFER_SIZE], pattern[NAME_BUFFER_SIZE];
+  copy_max(dir, compose_name(COMPOSE_DIRECTORY, dos.c_str(), {}, &cut), NAME_BUFFER_SIZE - 1);
+  copy_max(pattern, compose_name(COMPOSE_MEMBER_NAME, dos.c_str(), {}, &cut), NAME_BUFFER_SIZE - 1);
   // A count stops at 32,000 names; a pattern that matches more is taken in by the
   // next 32,000 after those, and so on, so that no match is left out unsaid.
-  if (dir != nullptr && pattern != nullptr) {
-    int skip = 0, count;
-    while ((count = take_in_matches(run, dir, pattern, skip, cut)) >= FIND_COUNT_LIMIT)
-      skip += count;
-    if (count < 0 || (skip == 0 && count == 0))
-      take_in_unmatched(run, dir, pattern, count < 0, cut);
-  }
-  free(dir);
-  free(pattern);
+  int skip = 0, count;
+  while ((count = take_in_matches(run, dir, pattern, skip, cut)) >= FIND_COUNT_LIMIT) skip += count;
+  if (count < 0 || (skip == 0 && count == 0)) take_in_unmatched(run, dir, pattern, count < 0, cut);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "common/chars.h"
 #include "platform/dos/dos_names.h"
@@ -224,7 +225,10 @@ bool resolve_on_drive(DosView& view, const char* dos_path, std::string& host, in
     }
     take_step(walk, component);
   }
-  host = walk.host.empty() ? "." : walk.host;
+  if (walk.host.empty())
+    host = ".";
+  else
+    host = std::move(walk.host);
   if (unlisted_error != nullptr) *unlisted_error = unlisted;
   return true;
 }
