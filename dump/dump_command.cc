@@ -11,6 +11,7 @@
 #include "dump/check/library_check.h"
 #include "dump/extract/member_extract.h"
 #include "dump/library/directory_table.h"
+#include "dump/library/operand_path.h"
 #include "dump/print/source_listing.h"
 #include "dump/print/textconv.h"
 #include "dump/salvage/library_salvage.h"
@@ -269,6 +270,23 @@ int check_operands(const DumpRequest& request, int operands, DumpOutput& output)
   return -1;
 }
 
+// The drives that varc maps, for an operand that names one ("D:\SRC\APP"), so that
+// it is found where varc finds it. Host paths never see the mapping, so a run that
+// names no drive leaves it alone, and a mapping it does not use cannot fail it.
+// False when the mapping has entries that are not valid (each is reported).
+bool map_operand_drives(const DumpRequest& request, DumpOutput& output) {
+  bool uses_drives = (!request.standard_input && names_drive(request.library)) ||
+                     ((request.mode == MODE_EXTRACT || request.mode == MODE_SALVAGE) &&
+                      names_drive(request.target));
+  if (!uses_drives) return true;
+  bool valid = true;
+  for (const std::string& entry : map_drives(getenv("VARC_DRIVES"))) {
+    add_error(output, "invalid VARC_DRIVES - " + entry);
+    valid = false;
+  }
+  return valid;
+}
+
 }  // namespace
 
 int parse_command_line(int argc, char** argv, DumpRequest& request, DumpOutput& output) {
@@ -318,12 +336,7 @@ int run_varcdump(int argc, char** argv, DumpOutput& output) {
     set_interrupt_callback(varcdump_interrupted);
   }
   request.zone = parse_time_zone(getenv("TZ"));
-  // The drives that varc maps, so that a library is found where varc finds it.
-  bool drives_valid = true;
-  for (const std::string& entry : map_drives(getenv("VARC_DRIVES"))) {
-    add_error(output, "invalid VARC_DRIVES - " + entry);
-    drives_valid = false;
-  }
+  bool drives_valid = map_operand_drives(request, output);
   LibraryFile file;
   std::string problem;
   bool opened = request.standard_input ? open_standard_input(file, problem)

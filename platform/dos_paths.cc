@@ -118,6 +118,7 @@ void take_step(Walk& walk, const std::string& component) {
 // ("C:\WORK\SRC\").
 struct ResolvedDirectory {
   std::string dos;                      // the DOS path up to its last separator
+  bool shell = false;                   // a path read as the shell reads it (no drive)
   Walk walk;                            // the host directory it names, and its depth
   std::shared_ptr<DirListing> listing;  // its listing, once the lookups met it
   unsigned long changes = 0;            // listing_changes() when it was resolved
@@ -128,10 +129,10 @@ constexpr size_t KEPT_DIRECTORIES = 4;
 ResolvedDirectory kept_directories[KEPT_DIRECTORIES];
 size_t next_kept = 0;  // the one replaced next
 
-ResolvedDirectory* kept_directory(const char* dos_path, size_t length) {
+ResolvedDirectory* kept_directory(const char* dos_path, size_t length, bool shell) {
   for (ResolvedDirectory& kept : kept_directories)
-    if (kept.valid && kept.changes == listing_changes() && kept.dos.size() == length &&
-        kept.dos.compare(0, length, dos_path, length) == 0)
+    if (kept.valid && kept.shell == shell && kept.changes == listing_changes() &&
+        kept.dos.size() == length && kept.dos.compare(0, length, dos_path, length) == 0)
       return &kept;
   return nullptr;
 }
@@ -228,20 +229,18 @@ bool resolve_host_path(const char* host_path, std::string& host, int* unlisted_e
   return resolve_on_drive(dos.c_str(), host, unlisted_error, lookup, drive);
 }
 
-bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup,
-                      int& drive) {
-  if (dos_path[0] == '/') return resolve_host_path(dos_path, host, unlisted_error, lookup, drive);
+// Resolves the path `text` from where `walk` starts, `p` being the rest of the text
+// past any drive prefix. `shell` for a path that no drive holds, read as the shell
+// reads it: the directories it resolves are kept apart from those of DOS paths.
+bool resolve_walk(const char* text, const char* p, Walk walk, bool shell, std::string& host,
+                  int* unlisted_error, Lookup lookup) {
   int unlisted = 0;
-  host.clear();
-  const char* p = dos_path;
-  Walk walk;
-  if (!start_of(p, walk, drive)) return false;
   const char* end = p + strlen(p);
   const char* last = end;  // the last component: after the last separator
   while (last > p && !is_separator(last[-1])) --last;
-  size_t directory_length = static_cast<size_t>(last - dos_path);
+  size_t directory_length = static_cast<size_t>(last - text);
   std::shared_ptr<DirListing> listing;
-  ResolvedDirectory* kept = kept_directory(dos_path, directory_length);
+  ResolvedDirectory* kept = kept_directory(text, directory_length, shell);
   if (kept != nullptr) {
     walk = kept->walk;
     listing = kept->listing;
@@ -251,8 +250,12 @@ bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_err
     // A directory found without its parent's listing may have been missed: not kept.
     kept = &kept_directories[next_kept];
     next_kept = (next_kept + 1) % KEPT_DIRECTORIES;
-    *kept = ResolvedDirectory{std::string(dos_path, directory_length), walk, nullptr,
-                              listing_changes(), unlisted == 0};
+    *kept = ResolvedDirectory{std::string(text, directory_length),
+                              shell,
+                              walk,
+                              nullptr,
+                              listing_changes(),
+                              unlisted == 0};
   }
   if (last < end) {
     std::string component(last, static_cast<size_t>(end - last));
@@ -266,6 +269,16 @@ bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_err
   host = walk.host.empty() ? "." : walk.host;
   if (unlisted_error != nullptr) *unlisted_error = unlisted;
   return true;
+}
+
+bool resolve_on_drive(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup,
+                      int& drive) {
+  if (dos_path[0] == '/') return resolve_host_path(dos_path, host, unlisted_error, lookup, drive);
+  host.clear();
+  const char* p = dos_path;
+  Walk walk;
+  if (!start_of(p, walk, drive)) return false;
+  return resolve_walk(dos_path, p, walk, false, host, unlisted_error, lookup);
 }
 
 }  // namespace
@@ -282,6 +295,12 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
 
 bool resolve_dos_path_on(const char* dos_path, std::string& host, int& drive) {
   return resolve_on_drive(dos_path, host, nullptr, Lookup::FOR_READING, drive);
+}
+
+void resolve_shell_path(const char* path, std::string& host, Lookup lookup) {
+  Walk walk;  // no drive: ".." as the host takes it, also at its root
+  if (is_separator(path[0])) walk.host = "/";
+  resolve_walk(path, path, walk, true, host, nullptr, lookup);
 }
 
 void dos_name_of(const char* host_name, char out[13]) {

@@ -119,6 +119,14 @@ int mode_at(const std::string& host, unsigned* mode) {
   return 0;
 }
 
+int stream_is_file_at(const Stream* stream, const std::string& host) {
+  struct stat open_file, named;
+  return host_fstat(stream->fd, &open_file) == 0 && host_stat(host.c_str(), &named) == 0 &&
+                 open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino
+             ? 1
+             : 0;
+}
+
 std::string directory_part(const std::string& host) {
   size_t slash = host.rfind('/');
   return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);

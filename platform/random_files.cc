@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_paths.h"
 #include "platform/host_calls.h"
 #include "platform/host_clock.h"
 
@@ -76,13 +75,8 @@ RandomFailure copy_to_unnamed(int from, const char* directory, RandomFile& file)
 
 }  // namespace
 
-RandomFailure random_open_library(const char* dos_path, RandomFile& file) {
+RandomFailure random_open_library(const std::string& host, RandomFile& file) {
   file = RandomFile{};
-  std::string host;
-  if (!resolve_dos_path(dos_path, host)) {
-    errno = NAMES_NO_FILE;
-    return RandomFailure::OPEN;
-  }
   // Never blocking: a FIFO would wait here for a writer. It is no library.
   int fd = host_open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (fd < 0) return RandomFailure::OPEN;

@@ -1,5 +1,6 @@
 // Opening the library and reading it at offsets: the host's random-access files, or
-// memcpy from memory. The DOS-style lookup is varc's own, so that `APP` finds app.ilf.
+// memcpy from memory. The lookup of each component is varc's own, so that `APP` finds
+// app.ilf.
 #include "dump/library/library_file.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dump/library/operand_path.h"
 #include "platform/dos_paths.h"
 #include "platform/random_files.h"
 
@@ -48,13 +50,18 @@ bool take(RandomFailure failure, RandomFile& random, LibraryFile& file, std::str
 bool open_library_file(const std::string& path, LibraryFile& file, std::string& problem) {
   file = LibraryFile{};
   file.name = path;
+  if (!operand_host_path(path, Lookup::FOR_READING, file.host)) {
+    problem = failure_text(RandomFailure::OPEN, path, NAMES_NO_FILE);
+    return false;
+  }
   RandomFile random;
-  return take(random_open_library(path.c_str(), random), random, file, problem);
+  return take(random_open_library(file.host, random), random, file, problem);
 }
 
 bool open_standard_input(LibraryFile& file, std::string& problem) {
   file = LibraryFile{};
   file.name = STANDARD_INPUT_NAME;
+  file.standard_input = true;
   const char* directory = getenv("TMPDIR");
   RandomFile random;
   RandomFailure failure =
