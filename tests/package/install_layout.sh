@@ -71,7 +71,7 @@ printf 'CHOICE = 1\n' >"$scratch/session/hello.prg"
 checked=$(cd "$scratch/session" && "$scratch/prefix/bin/varcdump" -c lib 2>&1) ||
   fail "the installed varcdump -c ended with status $?: $checked"
 [ "$checked" = "lib.ilf: sound, 1 member" ] || fail "the installed varcdump -c printed: $checked"
-[ "$("$scratch/prefix/bin/varcdump" --version)" = "varcdump 2.5" ] ||
+[ "$("$scratch/prefix/bin/varcdump" --version | head -n 1)" = "varcdump (varc) 2.5" ] ||
   fail "the installed varcdump --version printed: $("$scratch/prefix/bin/varcdump" --version)"
 
 # `man` finds both pages below the prefix, as it does once its bin/ is on PATH.
