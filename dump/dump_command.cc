@@ -63,6 +63,7 @@ constexpr const char* USAGE =
     "                     standard output, back to back; with --source, compiled\n"
     "                     members as their source text\n"
     "  -j, --json         write the directory, the problems or the tokens as JSON\n"
+    "                     (\"format\": 1; schemas in share/varc/schema)\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"

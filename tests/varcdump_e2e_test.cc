@@ -88,13 +88,17 @@ TEST(VarcdumpDirectory, Json) {
   ASSERT_EQ(0, run.status) << run.err;
   JsonValue json;
   ASSERT_TRUE(parse_json(run.out, json)) << run.out;
+  EXPECT_EQ(1, json.get("format")->number);
   EXPECT_EQ("app.ilf", json.get("library")->text);
+  EXPECT_EQ("file", json.get("input")->text);
   EXPECT_EQ(static_cast<double>(bytes.size()), json.get("file_size")->number);
   EXPECT_EQ(6142, json.get("magic")->number);
   EXPECT_EQ(1, json.get("count")->number);
+  EXPECT_EQ(1, json.get("member_count")->number);
   ASSERT_EQ(1u, json.get("members")->items.size());
   const JsonValue& member = json.get("members")->items[0];
   EXPECT_EQ("x.prg", member.get("name")->text);
+  EXPECT_EQ(nullptr, member.get("name_bytes")) << "a name of valid UTF-8 is its text alone";
   EXPECT_EQ(0, member.get("type")->number);
   EXPECT_EQ("compiled source", member.get("meaning")->text);
   EXPECT_EQ(1720000000, member.get("time")->number);
@@ -105,13 +109,33 @@ TEST(VarcdumpDirectory, Json) {
   EXPECT_EQ(true, json.get("canonical")->boolean);
   EXPECT_TRUE(json.get("departures")->items.empty());
 
+  // A name that is not UTF-8: each byte the character of its number, and the bytes
+  // themselves beside it in hexadecimal.
   run = run_varcdump({"-j", "odd"}, {"TZ=GMT0"});
   ASSERT_TRUE(parse_json(run.out, json)) << run.out;
-  EXPECT_EQ("caf\xE9\"\\", json.get("members")->items[0].get("name")->text);
-  EXPECT_EQ("1969-12-31T23:59:59Z", json.get("members")->items[0].get("utc")->text);
+  const JsonValue& odd = json.get("members")->items[0];
+  EXPECT_EQ("caf\xC3\xA9\"\\", odd.get("name")->text);
+  ASSERT_NE(nullptr, odd.get("name_bytes"));
+  EXPECT_EQ("636166e9225c", odd.get("name_bytes")->text);
+  EXPECT_EQ("1969-12-31T23:59:59Z", odd.get("utc")->text);
   EXPECT_FALSE(json.get("canonical")->boolean);
   ASSERT_EQ(1u, json.get("departures")->items.size());
-  EXPECT_EQ("bytes after the last member's data", json.get("departures")->items[0].text);
+  const JsonValue& departure = json.get("departures")->items[0];
+  EXPECT_EQ("bytes_after_data", departure.get("code")->text);
+  EXPECT_EQ("bytes after the last member's data", departure.get("departure")->text);
+
+  // A name of valid UTF-8 is that text, which a script hands back to varc as it is.
+  dir.write("caf\xC3\xA9.prg", "\x14menu");
+  ASSERT_EQ(0, run_varc({"u", "utf", "caf\xC3\xA9.prg"}).status);
+  run = run_varcdump({"-j", "utf"});
+  ASSERT_TRUE(parse_json(run.out, json)) << run.out;
+  const JsonValue& utf = json.get("members")->items.at(0);
+  EXPECT_EQ(nullptr, utf.get("name_bytes"));
+  EXPECT_NE(std::string::npos, run.out.find("\"name\": \"caf\\u00e9.prg\"")) << run.out;
+  ASSERT_EQ(0, mkdir("out", 0755));
+  VarcRun extracted = run_varc({"x", "utf", "out/" + utf.get("name")->text});
+  EXPECT_EQ(0, extracted.status) << extracted.err;
+  EXPECT_EQ("\x14menu", dir.read("out/caf\xC3\xA9.prg"));
 }
 
 // Member names narrow the table to their lines, as varc t narrows its listing; the
@@ -237,7 +261,7 @@ TEST(VarcdumpTokens, MembersOneTokenALine) {
   EXPECT_EQ("=", tokens[1].get("word")->text);
   EXPECT_EQ("EQ", tokens[1].get("spellings")->items.at(1).text);
   EXPECT_EQ(1, tokens[2].get("value")->number);
-  EXPECT_EQ(10, tokens[3].get("code")->number);
+  EXPECT_EQ(10, tokens[3].get("token_code")->number);
   EXPECT_EQ("end", tokens[4].get("kind")->text);
   EXPECT_EQ(11, tokens[4].get("offset")->number);
 }
@@ -421,7 +445,11 @@ TEST(VarcdumpCommandLine, LibraryFromStandardInput) {
     VarcRun expected = run_varcdump(on_file);
     for (const Prepare& prepare : {Prepare(from_file), Prepare(from_pipe)}) {
       VarcRun run = run_program(varcdump_binary(), on_input, {}, prepare);
+      // The text calls the library "(standard input)"; JSON says where it came from.
       std::string out = expected.out;
+      const std::string json_file = "\"library\": \"app.ilf\",\n  \"input\": \"file\"";
+      for (size_t at; (at = out.find(json_file)) != std::string::npos;)
+        out.replace(at, json_file.size(), "\"library\": null,\n  \"input\": \"standard input\"");
       for (size_t at; (at = out.find("app.ilf")) != std::string::npos;) {
         out.replace(at, 7, "(standard input)");
       }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` must put varc and varcdump in bin/, their manual pages (compressed)
-# in share/man/man1/ and the README, the copyright file and the changelog in
-# share/doc/varc/, under any prefix and below a DESTDIR, and nothing else: not the
+# in share/man/man1/, the README, the copyright file and the changelog in
+# share/doc/varc/ and varcdump's JSON Schemas in share/varc/schema/, under any prefix
+# and below a DESTDIR, and nothing else: not the
 # test build of the tool, the tests or the benchmarks. The installed programs must be
 # the ones built, must run, and `man` must find both pages.
 set -euo pipefail
@@ -22,7 +23,10 @@ share/doc/varc/README.md
 share/doc/varc/changelog.gz
 share/doc/varc/copyright
 share/man/man1/varc.1.gz
-share/man/man1/varcdump.1.gz"
+share/man/man1/varcdump.1.gz
+share/varc/schema/varcdump-check.schema.json
+share/varc/schema/varcdump-directory.schema.json
+share/varc/schema/varcdump-tokens.schema.json"
 
 check_tree() {  # check_tree <prefix as installed> <what it is>
   local prefix=$1 what=$2
@@ -46,6 +50,12 @@ check_tree() {  # check_tree <prefix as installed> <what it is>
     fail "$what: the copyright file is not doc/copyright"
   cmp -s "$prefix/share/doc/varc/README.md" "$source/README.md" ||
     fail "$what: the README is not the project's"
+  local schema
+  for schema in directory check tokens; do
+    cmp -s "$prefix/share/varc/schema/varcdump-$schema.schema.json" \
+      "$source/doc/schema/varcdump-$schema.schema.json" ||
+      fail "$what: the schema varcdump-$schema.schema.json is not doc/schema's"
+  done
 }
 
 "$cmake" --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log"
