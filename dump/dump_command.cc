@@ -146,6 +146,7 @@ std::vector<const option*> long_options_for(const std::string& word) {
 // words getopt's users know; empty when no long option begins so.
 std::string long_option_problem(const std::string& argument) {
   std::string word = argument.substr(2, argument.find('=') - 2);
+  if (word.empty()) return "";  // "--=x" begins no option, though every name begins so
   std::vector<const option*> found = long_options_for(word);
   if (found.size() > 1) {
     std::string problem = "option '--" + word + "' is ambiguous; possibilities:";

@@ -138,6 +138,7 @@ TEST(DumpCommandLine, Misuse) {
       {{"--s", "app"}, "option '--s' is ambiguous; possibilities: '--source' '--salvage'"},
       {{"--n", "app"}, "option '--n' is ambiguous; possibilities: '--names' '--null'"},
       {{"--bogus=1", "app"}, "unknown option '--bogus=1'"},
+      {{"--=1", "app"}, "unknown option '--=1'"},
       {{"--names", "-t", "app"}, MODES},
       {{"-p", "--extract=out", "app"}, MODES},
       {{"--names", "app", "a.prg"}, "--names takes no member names: it names every member"},
