@@ -9,7 +9,7 @@
 #include "archive/member_tree.h"
 #include "archive/run.h"
 #include "common/library_format.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // Reduces a path or a stored name to a member name: drive and directory dropped, the
 // name cut to 8 and the extension to 3 characters, A to Z turned into a to z. `out`
@@ -25,7 +25,17 @@ Stream* open_library(const Run& run, const char* library_path, std::string& host
 // the run's member tree. A library that ends early loads as far as it goes, silently; a wrong
 // magic word is reported with `library_path`. Whether the stream had a read error is
 // for the caller to check.
+//
+// Into an empty tree the records go in one block, in one pass: a directory in name
+// order, as this tool writes every one, is linked into a balanced tree in linear time,
+// and only from where the order breaks or a name repeats is each entry inserted. The
+// members, their order and values, and the diagnostics are those of the loading entry
+// by entry; only the tree's shape may differ, which nothing depends on.
 void load_directory(Run& run, const char* library_path, Stream* stream);
+
+// The loading entry by entry, each through add_member: what load_directory does where
+// it cannot have its block (no memory, or a tree that is not empty).
+void load_directory_by_insertion(Run& run, const char* library_path, Stream* stream);
 
 // Enters a member named after `path` into the run's member tree and returns it, or returns null
 // after reporting why it was refused: no memory, a second member of that name from a

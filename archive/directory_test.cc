@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "archive/writer.h"
 #include "common/diagnostics.h"
+#include "common/standard_output.h"
+#include "platform/dos/dos_paths.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
 
@@ -270,6 +275,229 @@ TEST_F(Directory, DiscardEmptiesTheTree) {
   EXPECT_EQ(0, run_.members.member_count);
   EXPECT_NE(nullptr, add_member(run_, "a", 0, 0, 0, 1, 0));  // no duplicate left behind
   EXPECT_EQ("", diagnostics());
+}
+
+// The loading in one pass against the loading entry by entry, on the same bytes: what
+// each leaves in the directory, and what the run then makes of it, must be the same.
+
+using Loader = void (*)(Run&, const char*, Stream*);
+
+// The height of a sound subtree, or -1 when a balance is wrong, out of -1..+1, or the
+// names do not strictly ascend in order; `last` is the name met last in the walk.
+int checked_height(const Member* member, std::string& last, bool& first) {
+  if (member == nullptr) return 0;
+  int left = checked_height(member->left, last, first);
+  if (!first && !(last < member->entry.name)) return -1;
+  first = false;
+  last = member->entry.name;
+  int right = checked_height(member->right, last, first);
+  if (left < 0 || right < 0 || member->balance != right - left || std::abs(right - left) > 1)
+    return -1;
+  return 1 + std::max(left, right);
+}
+
+bool tree_is_sound(const Member* root) {
+  std::string last;
+  bool first = true;
+  return checked_height(root, last, first) >= 0;
+}
+
+// The members in name order.
+std::vector<const Member*> in_order(const Run& run) {
+  std::vector<const Member*> members, stack;
+  for (const Member* m = run.members.root; m != nullptr || !stack.empty();) {
+    if (m != nullptr) {
+      stack.push_back(m);
+      m = m->left;
+      continue;
+    }
+    m = stack.back();
+    stack.pop_back();
+    members.push_back(m);
+    m = m->right;
+  }
+  return members;
+}
+
+// Every member in name order with everything it carries, and the count.
+std::string describe(const Run& run) {
+  std::string text = "count " + std::to_string(run.members.member_count) + "\n";
+  for (const Member* m : in_order(run)) {
+    text += std::string(m->entry.name) + " " + std::to_string(m->entry.type) + " " +
+            std::to_string(m->entry.time) + " " + std::to_string(m->entry.offset) + " " +
+            std::to_string(m->entry.size) + " " + std::to_string(m->old_offset) + " " +
+            std::to_string(m->from_file) + " [" + m->source_path + "]\n";
+  }
+  return text;
+}
+
+struct Exercised {
+  std::string seen;  // the directory after loading, after the changes, the new library
+  bool in_one_block = false;
+};
+
+// Loads `library` with `loader`, then changes the directory as `u` and `d` do (a file
+// replaces a member, another is added, one is deleted) and writes the new library, in
+// the working directory.
+Exercised exercise(Loader loader, const std::string& library) {
+  ScratchDirectory::write("lib.ilf", library);
+  ScratchDirectory::write("m3.dat", std::string("\x14"
+                                                "three",
+                                                6));
+  ScratchDirectory::write("new.dat", std::string("\x16"
+                                                 "new",
+                                                 4));
+  reset_dos_view();
+  Exercised out;
+  ::Run run;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  Stream* old = stream_open_read("lib.ilf");
+  loader(run, "lib.ilf", old);
+  out.seen = describe(run) + (tree_is_sound(run.members.root) ? "" : "unsound tree\n");
+  out.in_one_block =
+      run.members.block != nullptr && run.members.block_members == run.members.member_count;
+  add_member(run, "M3.DAT", 0x14, 70, 6, 1, 0);
+  add_member(run, "new.dat", 0x16, 80, 4, 1, 0);
+  // The first member in name order and the one halfway, by their names as a user
+  // might write them.
+  std::vector<std::string> doomed;
+  std::vector<const Member*> members = in_order(run);
+  if (members.size() > 2) {
+    doomed.push_back(std::string("C:\\OLD\\") + members[0]->entry.name);
+    doomed.push_back(members[members.size() / 2]->entry.name);
+  }
+  std::vector<char*> names;
+  for (std::string& name : doomed) names.push_back(&name[0]);
+  names.push_back(nullptr);
+  delete_members(run, names.data());
+  out.seen += describe(run) + (tree_is_sound(run.members.root) ? "" : "unsound tree\n");
+  Stream* work = stream_open_write("new.ilf");
+  write_library(run, old, work);
+  out.seen += "read error " + std::to_string(stream_error(old)) + "\n";
+  stream_close(old);
+  stream_close(work);
+  out.seen += run.members.root == nullptr && run.members.member_count == 0 ? "" : "not emptied\n";
+  out.seen += "errors " + std::to_string(run.diagnostics.error_count) + "\n";
+  out.seen += testing::internal::GetCapturedStderr();
+  flush_output();
+  out.seen += testing::internal::GetCapturedStdout();
+  std::string written = ScratchDirectory::read("new.ilf");
+  out.seen += "new library " + std::to_string(written.size()) + " bytes\n";
+  out.seen += written;
+  return out;
+}
+
+// Members named `names` in that order, each with data of its own back to back.
+std::string library_of(const std::vector<std::string>& names) {
+  std::vector<StoredMember> members;
+  int i = 0;
+  for (const std::string& name : names) {
+    members.push_back({name, "\x14" + std::to_string(i) + name, 1000 + i, 0x14});
+    ++i;
+  }
+  return sound_library(members);
+}
+
+TEST(LoadInOnePass, GivesWhatLoadingEntryByEntryGives) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 300; ++i) many.push_back("m" + std::to_string(1000 + i) + ".prg");
+  std::vector<std::string> many_then_break = many;
+  many_then_break.push_back("m1100.prg");  // repeats a name of the run before it
+  many_then_break.push_back("a.prg");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"one member", library_of({"a.prg"})},
+      {"in name order", library_of({"a.prg", "b.prg", "m3.dat", "z.prg"})},
+      {"three hundred in order", library_of(many)},
+      {"three hundred, then a repeat and one out of order", library_of(many_then_break)},
+      {"out of order from the start", library_of({"z.prg", "m3.dat", "b.prg", "a.prg"})},
+      {"broken in the middle", library_of({"a.prg", "c.prg", "b.prg", "d.prg", "m3.dat"})},
+      {"a name repeated next to itself", library_of({"a.prg", "b.prg", "b.prg", "c.prg"})},
+      {"a name repeated further on", library_of({"a.prg", "b.prg", "c.prg", "a.prg"})},
+      {"names that reduce alike",
+       library_of({"B.PRG", "C:\\X\\b.prgx", "b.prg", "m3.dat", "SUB\\M3.DAT"})},
+      {"capitals and directories, in order once reduced",
+       library_of({"A.PRG", "SUB\\B.PRG", "c:c.prg", "LONGNAME.TEXT", "SUB\\Z.PRG"})},
+      {"names without a terminator", library_of({"ABCDEFGHIJKLMN", "abcdefghijklmo", "b.prg"})},
+      {"the count beyond the entries",
+       library_bytes(4, {{"a.prg", 0x14, 1, 60, 2}, {"b.prg", 0x14, 2, 62, 1}}) + "\x14"
+                                                                                  "a\x14"},
+      {"an entry cut short",
+       library_bytes(3, {{"a.prg", 0x14, 1, 88, 2}, {"b.prg", 0x14, 2, 90, 1}}) +
+           entry_bytes({"c.prg", 0, 0, 0, 0}).substr(0, 20)},
+      {"data outside the file, negative and huge values",
+       library_bytes(3, {{"a.prg", 0x14, -1, 88, 5000},
+                         {"b.prg", 0x14, 2, -7, 1},
+                         {"c.prg", 0x7E, INT32_MAX, INT32_MAX, INT32_MIN}})},
+      {"data out of order and overlapping",
+       library_bytes(
+           3, {{"a.prg", 0x14, 1, 92, 2}, {"b.prg", 0x14, 2, 88, 4}, {"c.prg", 0x14, 3, 88, 2}}) +
+           "\x14"
+           "bb"
+           "b"
+           "aa"},
+  };
+  ScratchDirectory dir;
+  for (const Case& c : cases) {
+    Exercised one_pass = exercise(load_directory, c.bytes);
+    Exercised inserted = exercise(load_directory_by_insertion, c.bytes);
+    EXPECT_EQ(inserted.seen, one_pass.seen) << c.what;
+    // Every case has an entry: the one pass took its block, whatever it then inserted.
+    EXPECT_TRUE(one_pass.in_one_block) << c.what;
+    EXPECT_FALSE(inserted.in_one_block) << c.what;
+  }
+}
+
+// Libraries of random names from a small stock, so that names repeat, in orders from
+// sorted to shuffled, and sometimes with a directory cut short.
+TEST(LoadInOnePass, GivesWhatLoadingEntryByEntryGivesForRandomDirectories) {
+  ScratchDirectory dir;
+  std::mt19937 random(2024);
+  const std::vector<std::string> stock = {"a.prg", "B.PRG", "c.prg", "SUB\\D.PRG", "e",
+                                          "f.dat", "g.prg", "h.prg", "i.i",        "J.TEXT"};
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::string> names;
+    size_t count = random() % 24;
+    for (size_t i = 0; i < count; ++i) names.push_back(stock[random() % stock.size()]);
+    if (round % 3 == 0) std::sort(names.begin(), names.end());
+    if (round % 3 == 1 && count > 2) std::sort(names.begin(), names.end() - 2);
+    std::string bytes = library_of(names);
+    if (round % 5 == 4) bytes.resize(4 + 28 * count / 2 + round % 28);
+    Exercised one_pass = exercise(load_directory, bytes);
+    Exercised inserted = exercise(load_directory_by_insertion, bytes);
+    EXPECT_EQ(inserted.seen, one_pass.seen) << "round " << round;
+    EXPECT_EQ(count > 0 && bytes.size() >= 4 + 28, one_pass.in_one_block) << "round " << round;
+  }
+}
+
+// A directory in name order is linked as a tree of the least height, which insertion
+// one by one does not always give.
+TEST(LoadInOnePass, DirectoryInOrderMakesTheLowestTree) {
+  for (int count : {1, 2, 3, 7, 8, 1000, 65535}) {
+    ScratchDirectory dir;
+    std::string bytes = library_bytes(static_cast<unsigned>(count), {});
+    char name[16];
+    for (int i = 0; i < count; ++i) {
+      snprintf(name, sizeof name, "m%05d.bin", i);
+      bytes += entry_bytes({name, 0x14, i, 0, 0});
+    }
+    dir.write("lib.ilf", bytes);
+    ::Run run;
+    Stream* stream = stream_open_read("lib.ilf");
+    load_directory(run, "lib.ilf", stream);
+    stream_close(stream);
+    EXPECT_EQ(count, run.members.member_count);
+    EXPECT_EQ(count, run.members.block_members);
+    std::string last;
+    bool first = true;
+    int lowest = 0;
+    while ((1 << lowest) - 1 < count) ++lowest;
+    EXPECT_EQ(lowest, checked_height(run.members.root, last, first)) << count;
+  }
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "common/library_format.h"
 #include "compiler/encoder.h"
-#include "platform/file_marks.h"
-#include "platform/stream_copy.h"
+#include "platform/host/file_marks.h"
+#include "platform/host/stream_copy.h"
 
 namespace {
 
@@ -19,16 +19,16 @@ int64_t produce(Stream* file, Intake intake, uint16_t seed, Stream* memory) {
 }
 
 // The bytes written into `memory`, with the file's mark, or null when they were not
-// all kept or the file cannot be compared later.
-KeptMember* keep(Stream* memory, const FileMark& mark) {
-  KeptMember* kept = new (std::nothrow) KeptMember;
-  if (kept == nullptr) return nullptr;
-  if (!mark.known || !stream_take_bytes(memory, kept->bytes)) {
-    delete kept;
+// all buffered or the file cannot be compared later.
+BufferedMember* buffered_member(Stream* memory, const FileMark& mark) {
+  BufferedMember* buffered = new (std::nothrow) BufferedMember;
+  if (buffered == nullptr) return nullptr;
+  if (!mark.known || !stream_take_bytes(memory, buffered->bytes)) {
+    delete buffered;
     return nullptr;
   }
-  kept->mark = mark;
-  return kept;
+  buffered->mark = mark;
+  return buffered;
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ MeasuredFile measure_file(Stream* file, uint16_t seed, MemoryBudget& budget) {
         mark.known ? stream_open_memory(budget, static_cast<size_t>(mark.size)) : nullptr;
     measured.size = produce(file, intake, seed, memory);
     if (memory != nullptr) {
-      if (!stream_error(file)) measured.kept = keep(memory, mark);
+      if (!stream_error(file)) measured.buffered = buffered_member(memory, mark);
       stream_close(memory);
     }
   }

@@ -2,15 +2,15 @@
 // becomes (refused, stored as it is, or compiled), and the member is produced into
 // memory there and then, so that its size is the size of those very bytes and the
 // write-out need not produce it again. Only the file's stream and the run's budget for
-// kept bytes are touched, so any thread may measure a file while the main thread goes
+// buffered bytes are touched, so any thread may measure a file while the main thread goes
 // on with others.
 #pragma once
 
 #include <cstdint>
 
-#include "archive/kept_member.h"
-#include "platform/dos_files.h"
-#include "platform/memory_stream.h"
+#include "archive/buffered_member.h"
+#include "platform/dos/dos_files.h"
+#include "platform/host/memory_stream.h"
 
 // A file's member, by its first byte.
 enum class Intake { REFUSED, STORED, COMPILED };
@@ -22,14 +22,14 @@ Intake classify(int first_byte);
 
 // What measuring found.
 struct MeasuredFile {
-  int first_byte = -1;         // -1 for an empty file
-  int64_t size = 0;            // the member's size: 0 when refused
-  KeptMember* kept = nullptr;  // owned: the member's bytes, when the budget took them
-  bool read_error = false;     // the file's stream had a read error
+  int first_byte = -1;                 // -1 for an empty file
+  int64_t size = 0;                    // the member's size: 0 when refused
+  BufferedMember* buffered = nullptr;  // owned: the member's bytes, when the budget took them
+  bool read_error = false;             // the file's stream had a read error
 };
 
 // Measures the file open on `file` (at its start): its first byte, and the member's
 // size, for a stored file its length and for a source the length of its compiled form
 // under `seed` (the seed byte only changes bytes, never the size). The member's bytes
-// are kept when `budget` has room for them and the file's mark is known.
+// are buffered when `budget` has room for them and the file's mark is known.
 MeasuredFile measure_file(Stream* file, uint16_t seed, MemoryBudget& budget);

@@ -5,22 +5,20 @@
 #include <string>
 
 #include "compiler/encoder.h"
-#include "compiler/keywords.h"
 #include "tests/compile_text.h"
 #include "tests/scratch_directory.h"
 
 namespace {
 
-std::string kept_text(const KeptMember* kept) {
-  if (kept == nullptr) return "<none>";
-  return std::string(reinterpret_cast<const char*>(kept->bytes.data), kept->bytes.size);
+std::string buffered_text(const BufferedMember* buffered) {
+  if (buffered == nullptr) return "<none>";
+  return std::string(reinterpret_cast<const char*>(buffered->bytes.data), buffered->bytes.size);
 }
 
 // The member a file becomes, by its first byte, with the bytes the write-out would
 // produce from it: the file itself when stored, its compiled form under the seed when
 // compiled, none when refused; an empty budget keeps nothing but measures the same.
 TEST(MeasureFile, ClassifiesByTheFirstByteAndKeepsWhatTheWriteOutWouldWrite) {
-  build_keyword_index();
   ScratchDirectory dir;
   struct Case {
     std::string content;
@@ -60,12 +58,12 @@ TEST(MeasureFile, ClassifiesByTheFirstByteAndKeepsWhatTheWriteOutWouldWrite) {
       EXPECT_FALSE(measured.read_error);
       if (c.intake == Intake::REFUSED) {
         EXPECT_EQ(0, measured.size);
-        EXPECT_EQ(nullptr, measured.kept);
+        EXPECT_EQ(nullptr, measured.buffered);
       } else {
         EXPECT_EQ(static_cast<int64_t>(produced.size()), measured.size) << c.content;
-        EXPECT_EQ(room > 0 ? produced : "<none>", kept_text(measured.kept)) << c.content;
+        EXPECT_EQ(room > 0 ? produced : "<none>", buffered_text(measured.buffered)) << c.content;
       }
-      free_kept_member(measured.kept);
+      free_buffered_member(measured.buffered);
       EXPECT_EQ(room, budget.left.load()) << "the room came back";
     }
   }

@@ -108,7 +108,7 @@ void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& wo
 
 void free_intake_job(IntakeJob* job) {
   if (job == nullptr) return;
-  free_kept_member(job->measured.kept);
+  free_buffered_member(job->measured.buffered);
   free(job->path);
   delete job;
 }

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "archive/intake_measure.h"
-#include "platform/dos_files.h"
-#include "platform/memory_stream.h"
-#include "platform/worker_threads.h"
+#include "platform/dos/dos_files.h"
+#include "platform/host/memory_stream.h"
+#include "platform/host/worker_threads.h"
 
 struct IntakeBatch;
 
@@ -42,7 +42,7 @@ struct IntakeJob {
 // file and the budget.
 void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work);
 
-// Frees a job and what it kept. Null is fine.
+// Frees a job and what it buffered. Null is fine.
 void free_intake_job(IntakeJob* job);
 
 // Jobs handed over together, run one after the other by one thread.

@@ -40,7 +40,7 @@ TEST(IntakeQueue, JobsComeBackInTheOrderTheyWereHandedOver) {
       EXPECT_EQ(next_back % 7 != 3, job->opened) << name;
       if (job->opened) {
         EXPECT_EQ(next_back + 1, job->measured.size) << name;
-        EXPECT_NE(nullptr, job->measured.kept) << name;
+        EXPECT_NE(nullptr, job->measured.buffered) << name;
       }
       free_intake_job(job);
       ++next_back;

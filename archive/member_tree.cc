@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/kept_member.h"
+#include "archive/buffered_member.h"
+#include "platform/host/large_blocks.h"
 
 namespace {
 
@@ -204,17 +205,28 @@ int rebalance_left(int after_removal, Member** link) {
 
 void free_member(Member* member) {
   if (member == nullptr) return;
+  free_buffered_member(member->buffered);
+  member->buffered = nullptr;
+  if (member->in_block) return;
   free(member->source_path);
-  free_kept_member(member->kept);
   free(member);
 }
 
-void discard_members(MemberTree& tree) {
-  // Every member goes, so the tree need not stay a search tree on the way: a root with
-  // a left subtree is rotated right until it has none, then freed, its right subtree
-  // taking its place. Each member is visited a few times, with no search and no
-  // rebalancing (the 65,535 removals from a full library took more time than writing it).
-  Member* root = tree.root;
+void drop_member(MemberTree& tree, Member* member) {
+  tree_remove(member, &tree.root, compare_members);
+  --tree.member_count;
+  if (member->in_block) --tree.block_members;
+  free_member(member);
+}
+
+namespace {
+
+// Frees every member of the tree at `root` that is not a record of the block. Every
+// member goes, so the tree need not stay a search tree on the way: a root with a left
+// subtree is rotated right until it has none, then freed, its right subtree taking its
+// place. Each member is visited a few times, with no search and no rebalancing (the
+// 65,535 removals from a full library took more time than writing it).
+void free_members(Member* root) {
   while (root != nullptr) {
     if (root->left != nullptr) {
       Member* left = root->left;
@@ -227,6 +239,12 @@ void discard_members(MemberTree& tree) {
     free_member(root);
     root = right;
   }
-  tree.root = nullptr;
-  tree.member_count = 0;
+}
+
+}  // namespace
+
+void discard_members(MemberTree& tree) {
+  if (tree.block == nullptr || tree.member_count != tree.block_members) free_members(tree.root);
+  release_large_block(tree.block);
+  tree = MemberTree{nullptr, 0, nullptr, 0};
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "archive/directory.h"
-#include "archive/listing.h"
+#include "archive/listing_line.h"
 #include "common/diagnostics.h"
-#include "platform/stream_copy.h"
+#include "platform/host/stream_copy.h"
 
 namespace {
 
@@ -34,16 +34,25 @@ void extract_one(Run& run, const Member& member, const char* argument, const cha
     report(run.diagnostics, MSG_READ_ERROR, library_path);
 }
 
-}  // namespace
-
-void table_command(Run& run, const char* library_path, char** names) {
+// Opens the run's library for reading and loads its directory into the run's member
+// tree, the one way in of `t` and `x`. The stream, or null after reporting that the
+// library cannot be opened; whether loading met a read error is the stream's to tell.
+Stream* open_and_load(Run& run, const char* library_path) {
   std::string library_host;
   Stream* library = open_library(run, library_path, library_host);
   if (library == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
-    return;
+    return nullptr;
   }
   load_directory(run, library_path, library);
+  return library;
+}
+
+}  // namespace
+
+void table_command(Run& run, const char* library_path, char** names) {
+  Stream* library = open_and_load(run, library_path);
+  if (library == nullptr) return;
   if (stream_error(library)) report(run.diagnostics, MSG_READ_ERROR, library_path);
   stream_close(library);
   if (run.diagnostics.error_count != 0) return;
@@ -54,13 +63,8 @@ void table_command(Run& run, const char* library_path, char** names) {
 }
 
 void extract_command(Run& run, const char* library_path, char** names) {
-  std::string library_host;
-  Stream* library = open_library(run, library_path, library_host);
-  if (library == nullptr) {
-    report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
-    return;
-  }
-  load_directory(run, library_path, library);
+  Stream* library = open_and_load(run, library_path);
+  if (library == nullptr) return;
   extract_members(run, library_path, library, names);
   stream_close(library);
 }

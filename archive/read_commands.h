@@ -4,7 +4,7 @@
 #pragma once
 
 #include "archive/run.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // The `t` command: lists the whole library, or the named members, on the standard
 // output. `names` ends with a null entry. After any diagnostic of the loading

@@ -16,12 +16,12 @@
 #include "common/text_copy.h"
 #include "compiler/encoder.h"
 #include "filenames/compose_name.h"
-#include "filenames/dir_search.h"
+#include "filenames/find_files.h"
 #include "filenames/full_path.h"
-#include "platform/faults.h"
-#include "platform/host_clock.h"
-#include "platform/library_lock.h"
-#include "platform/worker_threads.h"
+#include "platform/dos/library_lock.h"
+#include "platform/host/faults.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/worker_threads.h"
 #include "rewrite/work_file.h"
 
 namespace {
@@ -56,11 +56,12 @@ int32_t intake_time(const Run& run) {
 }
 
 // The number of threads that take files in: VARC_JOBS when it is set and not empty,
-// else one per processor online. A value that is not a number from 1 to MAX_JOBS is
-// reported, and the run, which then alters nothing, takes its files in one by one.
+// else one per processor the process may run on (two under `taskset -c 0-1`). A value
+// that is not a number from 1 to MAX_JOBS is reported, and the run, which then alters
+// nothing, takes its files in one by one.
 int intake_jobs(Run& run) {
   const char* text = getenv("VARC_JOBS");
-  if (text == nullptr || *text == '\0') return online_processors();
+  if (text == nullptr || *text == '\0') return usable_processors();
   int value = 0;
   const char* p = text;
   for (; *p >= '0' && *p <= '9' && value <= MAX_JOBS; ++p) value = value * 10 + (*p - '0');
@@ -72,7 +73,7 @@ int intake_jobs(Run& run) {
 }
 
 // Enters a file that was measured: the classification's refusal, the limit of the
-// format, and add_member, which takes what the measuring kept.
+// format, and add_member, which takes what the measuring buffered.
 void enter_measured(Run& run, const char* path, MeasuredFile& measured) {
   int32_t time = intake_time(run);
   uint16_t type = static_cast<uint16_t>(measured.first_byte < 0 ? 0 : measured.first_byte);
@@ -85,8 +86,8 @@ void enter_measured(Run& run, const char* path, MeasuredFile& measured) {
   }
   Member* member = add_member(run, path, type, time, static_cast<int32_t>(measured.size), 1, 0);
   if (member == nullptr) return;
-  member->kept = measured.kept;
-  measured.kept = nullptr;
+  member->buffered = measured.buffered;
+  measured.buffered = nullptr;
 }
 
 // The part of taking in a file that follows its opening, in the order of the
@@ -132,9 +133,9 @@ void take_in_now(Run& run, const char* path, bool found, bool names_no_file) {
   job.found = file_to_read(path, found, names_no_file);
   job.seed = seed_of_path(path);
   job.measure = run.diagnostics.error_count == 0;
-  run_intake_job(job, run.kept_room, run.work.identity);
+  run_intake_job(job, run.buffered_room, run.work.identity);
   enter_opened(run, path, job.opened, job.measured);
-  free_kept_member(job.measured.kept);
+  free_buffered_member(job.measured.buffered);
 }
 
 // Takes in one file by its absolute path; `found` when a directory search of this
@@ -242,7 +243,7 @@ void take_in_arguments(Run& run, char** names) {
   int jobs = intake_jobs(run);
   IntakeQueue queue;
   if (jobs > 1) {
-    start_intake_queue(queue, jobs, run.kept_room, run.work.identity);
+    start_intake_queue(queue, jobs, run.buffered_room, run.work.identity);
     run.intake_queue = &queue;
   }
   for (char** name = names; *name != nullptr; ++name) expand_argument(run, *name);

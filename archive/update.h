@@ -11,8 +11,8 @@ void update_command(Run& run, const char* library_path, char** names);
 
 // Takes in every file that the arguments match, argument by argument, each in the
 // directory's own order: as many files at once as VARC_JOBS says (a value that is not
-// a number from 1 to 256 is reported), else as there are processors online, and the
-// members entered in that order all the same.
+// a number from 1 to 256 is reported), else as there are processors the process may
+// run on, and the members entered in that order all the same.
 void take_in_arguments(Run& run, char** names);
 
 // Takes in every file that one argument matches, in the directory's own order.

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
-#include "platform/faults_control.h"
+#include "platform/host/faults_control.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -30,11 +29,10 @@ std::vector<std::string> write_files(int count) {
   return names;
 }
 
-// The members that the budget for kept bytes has no room for are made again from
+// The members that the budget for buffered bytes has no room for are made again from
 // their files when the library is written: the library is the same as when every one
-// was kept, only those files are read twice, and every byte of room comes back.
+// was buffered, only those files are read twice, and every byte of room comes back.
 TEST(Update, MembersPastTheBudgetAreMadeAgainFromTheirFiles) {
-  build_keyword_index();
   ScratchDirectory dir;
   std::vector<std::string> files = write_files(40);
   std::vector<char*> names;
@@ -45,21 +43,24 @@ TEST(Update, MembersPastTheBudgetAreMadeAgainFromTheirFiles) {
     int64_t bytes;
     const char* jobs;
   };
-  const Budget budgets[] = {
-      {KEPT_BYTES_LIMIT, "1"}, {KEPT_BYTES_LIMIT, "4"}, {20000, "1"}, {20000, "4"}, {0, "3"}};
+  const Budget budgets[] = {{BUFFERED_BYTES_LIMIT, "1"},
+                            {BUFFERED_BYTES_LIMIT, "4"},
+                            {20000, "1"},
+                            {20000, "4"},
+                            {0, "3"}};
   std::string first_library;
   for (const Budget& budget : budgets) {
     unlink("app.ilf");
-    forget_listings();
+    reset_dos_view();
     setenv("VARC_JOBS", budget.jobs, 1);
     ::Run run;
-    run.kept_room.left = budget.bytes;
+    run.buffered_room.left = budget.bytes;
     fault_reset();
     update_command(run, "app.ilf", names.data());
     long reads = fault_calls(FAULT_READ);
     EXPECT_EQ(0u, run.diagnostics.error_count);
-    EXPECT_EQ(budget.bytes, run.kept_room.left.load()) << "all the room comes back";
-    if (budget.bytes == KEPT_BYTES_LIMIT)
+    EXPECT_EQ(budget.bytes, run.buffered_room.left.load()) << "all the room comes back";
+    if (budget.bytes == BUFFERED_BYTES_LIMIT)
       EXPECT_EQ(40, reads) << budget.jobs;
     else
       EXPECT_LT(40 + (budget.bytes == 0 ? 39 : 0), reads) << budget.bytes << " " << budget.jobs;

@@ -3,41 +3,74 @@
 
 #include <cstdlib>
 
+#include "archive/buffered_member.h"
 #include "archive/directory.h"
-#include "archive/kept_member.h"
-#include "archive/listing.h"
+#include "archive/listing_line.h"
 #include "common/diagnostics.h"
 #include "common/library_format.h"
 #include "compiler/encoder.h"
-#include "platform/file_marks.h"
-#include "platform/library_lock.h"
-#include "platform/stream_copy.h"
+#include "platform/dos/library_lock.h"
+#include "platform/host/file_marks.h"
+#include "platform/host/stream_copy.h"
 #include "rewrite/work_file.h"
 
 namespace {
 
-// The length the new library would have, reckoned in 64 bits.
-int64_t data_size(const Member* member) {
-  if (member == nullptr) return 0;
-  return data_size(member->left) + member->entry.size + data_size(member->right);
+// The header and directory of the new library as they will stand in the file, made in
+// the one walk that gives each member its offset and adds up the library's length.
+struct DirectoryPass {
+  unsigned char* bytes;  // null without room: the walk still gives the offsets
+  unsigned char* next;   // where the next entry goes
+  int32_t position;      // the running offset, reckoned in 32 bits
+  int64_t length;        // the whole library's length, in 64 bits
+};
+
+void walk_directory(Member* member, DirectoryPass& pass) {
+  if (member == nullptr) return;
+  walk_directory(member->left, pass);
+  member->entry.offset = pass.position;
+  // Offsets are reckoned in 32 bits; a damaged size must wrap, not overflow.
+  pass.position = static_cast<int32_t>(static_cast<uint32_t>(pass.position) +
+                                       static_cast<uint32_t>(member->entry.size));
+  pass.length += member->entry.size;
+  if (pass.next != nullptr) {
+    encode_entry(member->entry, pass.next);
+    pass.next += DIR_ENTRY_SIZE;
+  }
+  walk_directory(member->right, pass);
 }
 
-void write_header(const Run& run, Stream* work) {
-  unsigned char header[HEADER_SIZE];
-  encode_header(LibraryHeader{LIBRARY_MAGIC, run.members.member_count}, header);
-  stream_write(work, header, sizeof header);
+// Gives every member its offset and writes the header and the directory, in one
+// piece, while no diagnostic has been counted, after the check of the length.
+void write_directory(Run& run, Stream* work) {
+  uint16_t count = run.members.member_count;
+  size_t size = entry_position(count);
+  DirectoryPass pass = {nullptr, nullptr, static_cast<int32_t>(size), static_cast<int64_t>(size)};
+  if (run.diagnostics.error_count == 0) {
+    pass.bytes = static_cast<unsigned char*>(malloc(size));
+    if (pass.bytes == nullptr) report(run.diagnostics, MSG_NO_MEMORY, nullptr);
+  }
+  if (pass.bytes != nullptr) {
+    encode_header(LibraryHeader{LIBRARY_MAGIC, count}, pass.bytes);
+    pass.next = pass.bytes + HEADER_SIZE;
+  }
+  walk_directory(run.members.root, pass);
+  if (pass.length > MAX_LIBRARY_SIZE) report(run.diagnostics, MSG_LIBRARY_TOO_LARGE, nullptr);
+  if (pass.bytes != nullptr && run.diagnostics.error_count == 0)
+    stream_write(work, pass.bytes, size);
+  free(pass.bytes);
 }
 
-// Writes a member that the intake kept, when its file is still the one it was made
+// Writes a member that the intake buffered, when its file is still the one it was made
 // of; true when that was so. What the file would give now is what it gave then, so
 // there is nothing to open and nothing that could differ from the size recorded.
-bool write_kept(Run& run, Stream* work, Member* member) {
-  KeptMember* kept = member->kept;
-  member->kept = nullptr;
-  bool unchanged = kept != nullptr && file_still_marked(kept->mark);
+bool write_buffered(Run& run, Stream* work, Member* member) {
+  BufferedMember* buffered = member->buffered;
+  member->buffered = nullptr;
+  bool unchanged = buffered != nullptr && file_still_marked(buffered->mark);
   if (unchanged && run.diagnostics.error_count == 0)
-    stream_write(work, kept->bytes.data, kept->bytes.size);
-  free_kept_member(kept);
+    stream_write(work, buffered->bytes.data, buffered->bytes.size);
+  free_buffered_member(buffered);
   return unchanged;
 }
 
@@ -55,10 +88,10 @@ Stream* open_source_again(const Run& run, const char* source_path) {
 }
 
 // Produces a member's data from its file: compiled for a text source, else copied.
-// A member kept from the intake is written from memory while its file is unchanged.
+// A member buffered from the intake is written from memory while its file is unchanged.
 void write_from_file(Run& run, Stream* work, Member* member) {
   list_member(run, member);
-  if (write_kept(run, work, member)) return;
+  if (write_buffered(run, work, member)) return;
   Stream* source = open_source_again(run, member->source_path);
   if (source == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, member->source_path);
@@ -75,14 +108,69 @@ void write_from_file(Run& run, Stream* work, Member* member) {
   stream_close(source);
 }
 
-// Copies a loaded member's data from the old library. An offset that cannot be
+// Copies `size` bytes from `offset` in the old library. An offset that cannot be
 // reached (negative, from a damaged directory) is a read error on the library.
-void write_from_library(Stream* old, Stream* work, const Member* member) {
-  if (stream_seek(old, member->old_offset) != 0) {
+void copy_from_library(Stream* old, Stream* work, int32_t offset, int32_t size) {
+  if (stream_seek(old, offset) != 0) {
     stream_mark_error(old);
     return;
   }
-  copy_bytes(old, work, member->entry.size);
+  copy_bytes(old, work, size);
+}
+
+// The walk that writes the members' data. Loaded members whose data lie back to back
+// in the old library (as in every library this tool writes) make one run, copied in
+// one long copy once the next member does not continue it: the same bytes as a copy of
+// each, with one positioning and one copy where each member took one of each.
+struct DataPass {
+  Run& run;
+  Stream* old;
+  Stream* work;
+  bool pending;       // a run of loaded members waits to be copied
+  int32_t run_start;  // where it begins in the old library
+  int32_t run_size;
+};
+
+void copy_pending(DataPass& pass) {
+  if (!pass.pending) return;
+  pass.pending = false;
+  copy_from_library(pass.old, pass.work, pass.run_start, pass.run_size);
+}
+
+// A loaded member: it continues the pending run, or begins one. A member whose place or
+// size is damaged (negative) is copied alone, so that its damage shows as it would.
+void write_loaded(DataPass& pass, const Member* member) {
+  int32_t offset = member->old_offset;
+  int32_t size = member->entry.size;
+  if (offset < 0 || size < 0) {
+    copy_pending(pass);
+    copy_from_library(pass.old, pass.work, offset, size);
+    return;
+  }
+  if (pass.pending && int64_t{pass.run_start} + pass.run_size == offset &&
+      size <= INT32_MAX - pass.run_size) {
+    pass.run_size += size;
+    return;
+  }
+  copy_pending(pass);
+  pass.pending = true;
+  pass.run_start = offset;
+  pass.run_size = size;
+}
+
+// In-order walk that writes each member's data, and frees each member that is not a
+// record of the tree's block once the walk is past it: nothing needs the tree after it.
+void walk_member_data(DataPass& pass, Member* member) {
+  if (member == nullptr) return;
+  walk_member_data(pass, member->left);
+  if (member->from_file) {
+    copy_pending(pass);
+    write_from_file(pass.run, pass.work, member);
+  } else {
+    write_loaded(pass, member);
+  }
+  walk_member_data(pass, member->right);
+  if (!member->in_block) free_member(member);
 }
 
 }  // namespace
@@ -95,41 +183,15 @@ uint16_t seed_of_path(const char* source_path) {
 }
 
 void write_library(Run& run, Stream* old, Stream* work) {
-  int32_t count = run.members.member_count;
-  int64_t length = static_cast<int64_t>(entry_position(count)) + data_size(run.members.root);
-  if (length > MAX_LIBRARY_SIZE) report(run.diagnostics, MSG_LIBRARY_TOO_LARGE, nullptr);
-  if (run.diagnostics.error_count == 0) write_header(run, work);
-  int32_t position = static_cast<int32_t>(entry_position(count));
-  write_directory(run, work, &run.members.root, position);
-  write_member_data(run, old, work, &run.members.root);
-  discard_members(run.members);
-}
-
-void write_directory(Run& run, Stream* work, Member* const* link, int32_t& position) {
-  Member* member = *link;
-  if (member == nullptr) return;
-  write_directory(run, work, &member->left, position);
-  member->entry.offset = position;
-  // Offsets are reckoned in 32 bits; a damaged size must wrap, not overflow.
-  position = static_cast<int32_t>(static_cast<uint32_t>(position) +
-                                  static_cast<uint32_t>(member->entry.size));
-  if (run.diagnostics.error_count == 0) {
-    unsigned char bytes[DIR_ENTRY_SIZE];
-    encode_entry(member->entry, bytes);
-    stream_write(work, bytes, sizeof bytes);
-  }
-  write_directory(run, work, &member->right, position);
-}
-
-void write_member_data(Run& run, Stream* old, Stream* work, Member* const* link) {
-  Member* member = *link;
-  if (member == nullptr) return;
-  write_member_data(run, old, work, &member->left);
-  if (member->from_file)
-    write_from_file(run, work, member);
-  else
-    write_from_library(old, work, member);
-  write_member_data(run, old, work, &member->right);
+  write_directory(run, work);
+  DataPass pass = {run, old, work, false, 0, 0};
+  walk_member_data(pass, run.members.root);
+  copy_pending(pass);
+  // Every member outside the block is gone already; the block goes in one release.
+  MemberTree& tree = run.members;
+  tree.root = nullptr;
+  tree.member_count = tree.block_members = 0;
+  discard_members(tree);
 }
 
 void delete_members(Run& run, char** names) {
@@ -142,9 +204,7 @@ void delete_members(Run& run, char** names) {
       continue;
     }
     if (run.diagnostics.error_count != 0) continue;
-    tree_remove(found, &run.members.root, compare_members);
-    --run.members.member_count;
-    free_member(found);
+    drop_member(run.members, found);
   }
 }
 

@@ -12,21 +12,19 @@
 
 #include "archive/member_tree.h"
 #include "archive/run.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // Writes the new library from the run's member tree into `work` and empties the tree.
-// `old` is the old library open for reading, or null when there is none. Header and
-// directory are written only while no diagnostic has been counted.
+// `old` is the old library open for reading, or null when there is none.
+//
+// One in-order walk gives each member its offset (reckoned in 32 bits), makes the
+// directory and adds up the library's length; header and directory are written in one
+// piece, only while no diagnostic has been counted. A second walk writes each member's
+// data: copied from the old library, copied from its file, or compiled from its
+// source, printing the listing line of every member taken in from a file whatever
+// happened. Loaded members whose data lie back to back in the old library are copied
+// in one long copy.
 void write_library(Run& run, Stream* old, Stream* work);
-
-// In-order walk that gives each member its new offset from the running `position`
-// (reckoned in 32 bits) and writes its entry while no diagnostic has been counted.
-void write_directory(Run& run, Stream* work, Member* const* link, int32_t& position);
-
-// In-order walk that writes each member's data: copied from the old library, copied
-// from its file, or compiled from its source. Prints the listing line of every member
-// taken in from a file, whatever happened.
-void write_member_data(Run& run, Stream* old, Stream* work, Member* const* link);
 
 // Removes the members named by command-line arguments from the member tree.
 void delete_members(Run& run, char** names);

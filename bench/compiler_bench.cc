@@ -10,9 +10,8 @@
 #include <string>
 
 #include "compiler/encoder.h"
-#include "compiler/keywords.h"
 #include "compiler/lexer.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 
@@ -61,7 +60,6 @@ struct BenchFiles {
     if (file == nullptr || fwrite(text.data(), 1, text.size(), file) != text.size()) abort();
     fclose(file);
     source_size = text.size();
-    build_keyword_index();
   }
   ~BenchFiles() {
     unlink(source.c_str());

@@ -1,7 +1,8 @@
 // How the update and listing paths scale, measured in process: the intake of N file
 // names as a shell passes them after expanding *.prg (each one expanded, resolved and
 // taken in), the whole u command on such a directory, and a library of 65,535
-// members (the most a directory holds) loaded, listed and rewritten.
+// members (the most a directory holds) loaded, listed and rewritten, and loaded with
+// its entries in the opposite order.
 //
 // The name benchmarks run at three sizes and fit a complexity curve: the cost per
 // name must not grow with the directory (no rescan of it per name).
@@ -16,15 +17,14 @@
 #include <vector>
 
 #include "archive/directory.h"
-#include "archive/listing.h"
+#include "archive/listing_line.h"
 #include "archive/read_commands.h"
 #include "archive/run.h"
 #include "archive/update.h"
 #include "archive/writer.h"
 #include "common/library_format.h"
-#include "compiler/keywords.h"
-#include "platform/dos_files.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_view.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ struct QuietOutput {
 
 void enter_directory(const std::string& path) {
   if (chdir(path.c_str()) != 0) abort();
-  forget_listings();
+  reset_dos_view();
 }
 
 // Every iteration is a run of its own, with a fresh run value; their diagnostics add up.
@@ -112,7 +112,7 @@ void BM_TakeInNames(benchmark::State& state) {
   enter_directory(dir.path);
   unsigned diagnostics = 0;
   for (auto _ : state) {
-    forget_listings();
+    reset_dos_view();
     Run run;
     for (const std::string& name : dir.names) expand_argument(run, name.c_str());
     state.PauseTiming();
@@ -138,7 +138,7 @@ void BM_UpdateCommand(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     remove_file("new.ilf");
-    forget_listings();
+    reset_dos_view();
     state.ResumeTiming();
     Run run;
     update_command(run, "new.ilf", names);
@@ -149,44 +149,54 @@ void BM_UpdateCommand(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// A library of 65,535 members of 16 bytes each, written byte by byte.
+// A library of 65,535 members of 16 bytes each, written byte by byte: its entries in
+// name order, as the tool writes them, or (`reversed`) in the opposite order, which
+// the loading takes entry by entry.
+std::string make_largest_library(const char* name, bool reversed) {
+  std::string file = scratch_root() + "/" + name;
+  std::string bytes(HEADER_SIZE, '\0');
+  encode_header(LibraryHeader{LIBRARY_MAGIC, LARGEST_LIBRARY},
+                reinterpret_cast<unsigned char*>(&bytes[0]));
+  int32_t offset = HEADER_SIZE + DIR_ENTRY_SIZE * LARGEST_LIBRARY;
+  for (int i = 0; i < LARGEST_LIBRARY; ++i) {
+    DirEntry entry = {};
+    snprintf(entry.name, sizeof entry.name, "m%05d.bin", reversed ? LARGEST_LIBRARY - 1 - i : i);
+    entry.type = 0x14;
+    entry.time = 567000000 + i;
+    entry.offset = offset + 16 * i;
+    entry.size = 16;
+    unsigned char record[DIR_ENTRY_SIZE];
+    encode_entry(entry, record);
+    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+  }
+  for (int i = 0; i < LARGEST_LIBRARY; ++i) bytes += "\x14" + std::string(15, 'd');
+  write_file(file, bytes);
+  return file;
+}
+
 const std::string& largest_library() {
-  static const std::string path = [] {
-    std::string file = scratch_root() + "/members.ilf";
-    std::string bytes(HEADER_SIZE, '\0');
-    encode_header(LibraryHeader{LIBRARY_MAGIC, LARGEST_LIBRARY},
-                  reinterpret_cast<unsigned char*>(&bytes[0]));
-    int32_t offset = HEADER_SIZE + DIR_ENTRY_SIZE * LARGEST_LIBRARY;
-    for (int i = 0; i < LARGEST_LIBRARY; ++i) {
-      DirEntry entry = {};
-      snprintf(entry.name, sizeof entry.name, "m%05d.bin", i);
-      entry.type = 0x14;
-      entry.time = 567000000 + i;
-      entry.offset = offset + 16 * i;
-      entry.size = 16;
-      unsigned char record[DIR_ENTRY_SIZE];
-      encode_entry(entry, record);
-      bytes.append(reinterpret_cast<const char*>(record), sizeof record);
-    }
-    for (int i = 0; i < LARGEST_LIBRARY; ++i) bytes += "\x14" + std::string(15, 'd');
-    write_file(file, bytes);
-    return file;
-  }();
+  static const std::string path = make_largest_library("members.ilf", false);
   return path;
 }
 
-Stream* open_largest() {
-  Stream* library = stream_open_read(largest_library().c_str());
+const std::string& reversed_library() {
+  static const std::string path = make_largest_library("reversed.ilf", true);
+  return path;
+}
+
+Stream* open_largest(const std::string& path = largest_library()) {
+  Stream* library = stream_open_read(path.c_str());
   if (library == nullptr) abort();
   return library;
 }
 
-void BM_LoadLargestLibrary(benchmark::State& state) {
+// Loads the library at `path` in every iteration; the tree is emptied outside the timing.
+void load_library(benchmark::State& state, const std::string& path) {
   enter_directory(scratch_root());
   unsigned diagnostics = 0;
   for (auto _ : state) {
     Run run;
-    Stream* library = open_largest();
+    Stream* library = open_largest(path);
     load_directory(run, "members.ilf", library);
     stream_close(library);
     state.PauseTiming();
@@ -197,6 +207,12 @@ void BM_LoadLargestLibrary(benchmark::State& state) {
   }
   check_no_diagnostic(state, diagnostics);
 }
+
+void BM_LoadLargestLibrary(benchmark::State& state) { load_library(state, largest_library()); }
+
+// The same members with the entries in the opposite order: every one but the first is
+// inserted.
+void BM_LoadReversedLibrary(benchmark::State& state) { load_library(state, reversed_library()); }
 
 // The t command on it: load and one listing line per member, to /dev/null.
 void BM_ListLargestLibrary(benchmark::State& state) {
@@ -242,13 +258,13 @@ void name_sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_TakeInNames)->Apply(name_sizes);
 BENCHMARK(BM_UpdateCommand)->Apply(name_sizes);
 BENCHMARK(BM_LoadLargestLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadReversedLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListLargestLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RewriteLargestLibrary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  build_keyword_index();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "compiler/lexer.h"
-#include "platform/stream_copy.h"
+#include "platform/host/stream_copy.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "compiler/lexer.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // The seed byte is (seed & SEED_MASK), raised by SEED_OFFSET when it falls below
 // SEED_THRESHOLD: always 0x20 to 0x7F, so never 0x00 or 0xFF, under which the

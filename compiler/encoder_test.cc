@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "compiler/decoder.h"
-#include "compiler/keywords.h"
 #include "compiler/lexer.h"
 #include "tests/scratch_directory.h"
 
@@ -27,8 +26,6 @@ Bytes member_of(const Bytes& plain, uint8_t key) {
 
 class EncoderTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(0, build_keyword_index()); }
-
   // Compiles the file `name` into "member" (or only counts, with `write` false);
   // returns the count, and the written bytes in `member`.
   int64_t compile(const std::string& name, uint16_t seed, bool write, Bytes* member = nullptr) {

@@ -1,77 +1,29 @@
 // The four keyword tables, as the command language defines them, and their index.
 //
 // The rows are the vocabulary's own data: word, code and, for the built-in
-// functions, the function number. The index links them through their `next` fields
-// into 563 static buckets, and enters each under its packed word in 1024 static
-// slots for the lexical analyser, so nothing is allocated and the build cannot fail.
+// functions, the function number. The index is made from them by the compiler: the
+// chains of the 563 buckets, laid end to end, and each entry under its packed word in
+// 1024 slots for the lexical analyser. Nothing is written at run time, and a lookup is
+// right from the first instruction of the program on.
 #include "compiler/keywords.h"
 
 #include <iterator>
 
 #include "compiler/token_codes.h"
 
-PackedSlot packed_slots[PACKED_SLOT_COUNT];
-
 namespace {
 
-// The packed form of a table's word: the analyser's key for it.
-uint64_t pack(const char* word) {
-  uint64_t packed = 0;
-  for (int i = 0; i < NAME_MAX_LENGTH && word[i] != '\0'; ++i) {
-    packed = keyword_pack_step(packed, i, word[i]);
-  }
-  return packed;
-}
-
-constexpr KeywordEntry kw(const char* word, uint8_t code) { return {word, nullptr, code, 0}; }
+constexpr KeywordEntry kw(const char* word, uint8_t code) { return {word, code, 0}; }
 
 // Every built-in function has the code 245; the row carries its number.
 constexpr KeywordEntry fn(const char* word, uint8_t number) {
-  return {word, nullptr, TOKEN_FUNCTION, number};
-}
-
-KeywordEntry* buckets[KEYWORD_BUCKET_COUNT];
-
-// Enters `entry` under its packed word; one already there of the same word gives
-// way, as in a bucket's chain the entry entered last is found first.
-void add_packed(const KeywordEntry* entry) {
-  uint64_t packed = pack(entry->word);
-  int slot = packed_slot_of(packed);
-  while (packed_slots[slot].packed != 0 && packed_slots[slot].packed != packed) {
-    slot = (slot + 1) % PACKED_SLOT_COUNT;
-  }
-  packed_slots[slot] = {packed, entry};
-}
-
-// Exact byte-wise equality of two NUL-terminated words, inline: most lookups fail
-// on the first characters.
-bool same_word(const char* a, const char* b) {
-  while (*a == *b) {
-    if (*a == '\0') return true;
-    ++a;
-    ++b;
-  }
-  return false;
-}
-
-// The entry whose word equals `name`, or null.
-const KeywordEntry* find_entry(const char* name) {
-  for (const KeywordEntry* entry = buckets[keyword_hash(name)]; entry != nullptr;
-       entry = entry->next) {
-    if (same_word(entry->word, name)) return entry;
-  }
-  return nullptr;
-}
-
-template <size_t N>
-void add_table(KeywordEntry (&table)[N]) {
-  for (KeywordEntry& entry : table) add_keyword(&entry);
+  return {word, TOKEN_FUNCTION, number};
 }
 
 }  // namespace
 
 // clang-format off
-KeywordEntry command_keywords[] = {
+constexpr KeywordEntry command_keywords[] = {
     kw("ACCESS", 128), kw("ALL", 129), kw("AMORTIZE", 89), kw("ANALYZE", 104), kw("AND", 38),
     kw("ANSWER", 76), kw("ARCS", 90), kw("ARRAY", 153), kw("AS", 131), kw("ASCENDIN", 132),
     kw("AT", 64), kw("ATTACH", 145), kw("AVERAGE", 88), kw("AZ", 132),
@@ -121,7 +73,7 @@ KeywordEntry command_keywords[] = {
     kw("ZA", 149),
 };
 
-KeywordEntry calc_keywords[] = {
+constexpr KeywordEntry calc_keywords[] = {
     kw("ACTIVATE", 201),
     kw("BORDER", 193),
     kw("COLOR", 155), kw("COLUMN", 169), kw("COMBINE", 170), kw("COMPUTE", 214), kw("CONCEAL", 245),
@@ -137,7 +89,7 @@ KeywordEntry calc_keywords[] = {
     kw("WIDTH", 188),
 };
 
-KeywordEntry plot_keywords[] = {
+constexpr KeywordEntry plot_keywords[] = {
     kw("ACROSS", 203), kw("AREA", 166),
     kw("BAR", 196), kw("BOTTOM", 131),
     kw("CUMULATI", 174),
@@ -154,7 +106,7 @@ KeywordEntry plot_keywords[] = {
     kw("UP", 204),
 };
 
-KeywordEntry function_names[] = {
+constexpr KeywordEntry function_names[] = {
     fn("ABS", 128), fn("ALPHASTR", 175), fn("ARCSIN", 155),
     fn("CCOL", 255), fn("CHR", 157), fn("CHSTR", 176), fn("CROW", 254), fn("CURREC", 156),
     fn("DISKFREE", 246), fn("DRAIN", 185), fn("DROPR", 171), fn("DROPT", 172),
@@ -185,28 +137,103 @@ static_assert(std::size(calc_keywords) == CALC_KEYWORD_COUNT);
 static_assert(std::size(plot_keywords) == PLOT_KEYWORD_COUNT);
 static_assert(std::size(function_names) == FUNCTION_NAME_COUNT);
 
-int keyword_hash(const char* word) {
-  uint16_t h = 0;
-  for (const char* c = word; *c != '\0'; ++c) h = keyword_hash_step(h, *c);
-  return keyword_bucket_of(h);
+namespace {
+
+// The packed form of a table's word: the analyser's key for it.
+constexpr uint64_t pack(const char* word) {
+  uint64_t packed = 0;
+  for (int i = 0; i < NAME_MAX_LENGTH && word[i] != '\0'; ++i) {
+    packed = keyword_pack_step(packed, i, word[i]);
+  }
+  return packed;
 }
 
-void add_keyword(KeywordEntry* entry) {
-  KeywordEntry*& head = buckets[keyword_hash(entry->word)];
-  entry->next = head;
-  head = entry;
-  add_packed(entry);
+// The order in which the index takes the entries in: calc_keywords, function_names,
+// command_keywords and plot_keywords, each from first to last. Of two entries of one
+// word, the one taken in later is the one found.
+struct EnteringOrder {
+  const KeywordEntry* entry[KEYWORD_COUNT];
+};
+
+template <size_t N>
+constexpr int enter_table(EnteringOrder& order, int at, const KeywordEntry (&table)[N]) {
+  for (const KeywordEntry& entry : table) order.entry[at++] = &entry;
+  return at;
 }
 
-int build_keyword_index() {
-  for (KeywordEntry*& head : buckets) head = nullptr;
-  for (PackedSlot& slot : packed_slots) slot = {0, nullptr};
-  add_table(calc_keywords);
-  add_table(function_names);
-  add_table(command_keywords);
-  add_table(plot_keywords);
-  return 0;
+constexpr EnteringOrder entering_order() {
+  EnteringOrder order{};
+  int at = enter_table(order, 0, calc_keywords);
+  at = enter_table(order, at, function_names);
+  at = enter_table(order, at, command_keywords);
+  enter_table(order, at, plot_keywords);
+  return order;
 }
+
+constexpr EnteringOrder ENTERED = entering_order();
+
+// The buckets' chains, laid end to end in bucket order: the chain of bucket b is
+// chained[start[b]] up to chained[start[b + 1]], the entry taken in last first.
+struct BucketChains {
+  const KeywordEntry* chained[KEYWORD_COUNT];
+  uint16_t start[KEYWORD_BUCKET_COUNT + 1];
+};
+
+constexpr BucketChains bucket_chains() {
+  BucketChains chains{};
+  for (const KeywordEntry* entry : ENTERED.entry) ++chains.start[keyword_hash(entry->word) + 1];
+  for (int bucket = 0; bucket < KEYWORD_BUCKET_COUNT; ++bucket)
+    chains.start[bucket + 1] += chains.start[bucket];
+  uint16_t filled[KEYWORD_BUCKET_COUNT] = {};
+  for (int i = KEYWORD_COUNT - 1; i >= 0; --i) {
+    int bucket = keyword_hash(ENTERED.entry[i]->word);
+    chains.chained[chains.start[bucket] + filled[bucket]++] = ENTERED.entry[i];
+  }
+  return chains;
+}
+
+constexpr BucketChains CHAINS = bucket_chains();
+static_assert(CHAINS.start[KEYWORD_BUCKET_COUNT] == KEYWORD_COUNT, "every entry is chained");
+
+// Each entry under its packed word, taken in in the order of the chains: one already
+// there of the same word gives way, as in a bucket's chain the entry taken in last is
+// found first.
+constexpr PackedSlots slots_of_packed_words() {
+  PackedSlots slots{};
+  for (const KeywordEntry* entry : ENTERED.entry) {
+    uint64_t packed = pack(entry->word);
+    int slot = packed_slot_of(packed);
+    while (slots.slot[slot].packed != 0 && slots.slot[slot].packed != packed) {
+      slot = (slot + 1) % PACKED_SLOT_COUNT;
+    }
+    slots.slot[slot] = {packed, entry};
+  }
+  return slots;
+}
+
+// Exact byte-wise equality of two NUL-terminated words, inline: most lookups fail
+// on the first characters.
+bool same_word(const char* a, const char* b) {
+  while (*a == *b) {
+    if (*a == '\0') return true;
+    ++a;
+    ++b;
+  }
+  return false;
+}
+
+// The entry whose word equals `name`, or null.
+const KeywordEntry* find_entry(const char* name) {
+  int bucket = keyword_hash(name);
+  for (int i = CHAINS.start[bucket]; i < CHAINS.start[bucket + 1]; ++i) {
+    if (same_word(CHAINS.chained[i]->word, name)) return CHAINS.chained[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+constexpr PackedSlots packed_slots = slots_of_packed_words();
 
 int lookup_keyword(const char* name) {
   const KeywordEntry* entry = find_entry(name);
@@ -218,6 +245,7 @@ int lookup_subcode(const char* name) {
   return entry != nullptr && entry->code == TOKEN_FUNCTION ? entry->subcode : 0;
 }
 
-const KeywordEntry* keyword_bucket(int bucket) {
-  return bucket >= 0 && bucket < KEYWORD_BUCKET_COUNT ? buckets[bucket] : nullptr;
+KeywordChain keyword_chain(int bucket) {
+  if (bucket < 0 || bucket >= KEYWORD_BUCKET_COUNT) return {nullptr, 0};
+  return {CHAINS.chained + CHAINS.start[bucket], CHAINS.start[bucket + 1] - CHAINS.start[bucket]};
 }

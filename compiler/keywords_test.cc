@@ -147,10 +147,10 @@ const TableCase TABLES[] = {
     {"function_names", function_names, FUNCTION_NAME_COUNT, FUNCTION_NAMES_LIST, 70, true},
 };
 
-class KeywordIndexTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(0, build_keyword_index()); }
-};
+// Looked up while the program's statics are made, before main runs: the index is
+// there from the start, with nothing to build first.
+const int CODE_BEFORE_MAIN = lookup_keyword("AZ");
+const int SUBCODE_BEFORE_MAIN = lookup_subcode("CCOL");
 
 TEST(KeywordTables, HoldExactlyTheListedWordsInTheirOrder) {
   for (const TableCase& table : TABLES) {
@@ -168,7 +168,7 @@ TEST(KeywordTables, HoldExactlyTheListedWordsInTheirOrder) {
   }
 }
 
-TEST_F(KeywordIndexTest, FindsEveryWordWithItsCodeAndNumber) {
+TEST(KeywordIndex, FindsEveryWordWithItsCodeAndNumber) {
   std::set<std::string> seen;
   for (const TableCase& table : TABLES) {
     for (const ListedWord& listed : parse_list(table.list)) {
@@ -185,7 +185,7 @@ TEST_F(KeywordIndexTest, FindsEveryWordWithItsCodeAndNumber) {
 // The analyser's lookup by the packed word finds what the lookup by the text finds:
 // for every listed word, and for words that differ from one only in a late
 // character or its length.
-TEST_F(KeywordIndexTest, PackedLookupAgreesWithTheLookupByText) {
+TEST(KeywordIndex, PackedLookupAgreesWithTheLookupByText) {
   std::vector<std::string> words = {"ASCEND",   "AN",       "TOTAL",    "X",  "_",   "#",
                                     "COMMUNIX", "DESCENDX", "RECORDSX", "AB", "ABSS"};
   for (const TableCase& table : TABLES) {
@@ -216,20 +216,17 @@ TEST(KeywordHash, GivesTheBucketsOfTheRule) {
   for (const auto& c : cases) EXPECT_EQ(c.bucket, keyword_hash(c.word)) << c.word;
 }
 
-// The chains of the index, each walked from its head; a walk longer than the
-// whole vocabulary means a cycle, and stops there.
+// The chains of the index, each from its head.
 std::vector<std::vector<const KeywordEntry*>> chains() {
   std::vector<std::vector<const KeywordEntry*>> all(KEYWORD_BUCKET_COUNT);
   for (int bucket = 0; bucket < KEYWORD_BUCKET_COUNT; ++bucket) {
-    for (const KeywordEntry* e = keyword_bucket(bucket); e != nullptr && all[bucket].size() <= 301;
-         e = e->next) {
-      all[bucket].push_back(e);
-    }
+    KeywordChain chain = keyword_chain(bucket);
+    all[bucket].assign(chain.first, chain.first + chain.count);
   }
   return all;
 }
 
-TEST_F(KeywordIndexTest, Occupies233BucketsWithChainsOfAtMostFour) {
+TEST(KeywordIndex, Occupies233BucketsWithChainsOfAtMostFour) {
   int occupied = 0;
   size_t longest = 0, entries = 0;
   for (const auto& chain : chains()) {
@@ -242,7 +239,7 @@ TEST_F(KeywordIndexTest, Occupies233BucketsWithChainsOfAtMostFour) {
   EXPECT_EQ(301u, entries);
 }
 
-TEST_F(KeywordIndexTest, ChainsHoldTheEntryEnteredLastFirst) {
+TEST(KeywordIndex, ChainsHoldTheEntryEnteredLastFirst) {
   // The order of entering: calc_keywords, function_names, command_keywords,
   // plot_keywords, each from first to last.
   std::map<const KeywordEntry*, int> entered;
@@ -261,14 +258,13 @@ TEST_F(KeywordIndexTest, ChainsHoldTheEntryEnteredLastFirst) {
   }
 }
 
-TEST_F(KeywordIndexTest, BuildingAgainGivesTheSameIndex) {
-  auto first = chains();
-  ASSERT_EQ(0, build_keyword_index());
-  EXPECT_EQ(first, chains());
-  EXPECT_EQ(132, lookup_keyword("AZ"));
+TEST(KeywordIndex, IsThereBeforeAnythingRuns) {
+  EXPECT_EQ(132, CODE_BEFORE_MAIN);
+  EXPECT_EQ(255, SUBCODE_BEFORE_MAIN);
+  for (int bucket : {-1, KEYWORD_BUCKET_COUNT}) EXPECT_EQ(0, keyword_chain(bucket).count);
 }
 
-TEST_F(KeywordIndexTest, LookupsAreExact) {
+TEST(KeywordIndex, LookupsAreExact) {
   struct {
     const char* name;
     int code;

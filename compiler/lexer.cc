@@ -296,7 +296,7 @@ Word read_word(const char* at) {
 }
 
 // What a name that is no keyword looks up as.
-constexpr KeywordEntry NAME_ENTRY = {"", nullptr, TOKEN_NAME, 0};
+constexpr KeywordEntry NAME_ENTRY = {"", TOKEN_NAME, 0};
 
 // A name, a qualified name or a keyword, with `at` on its first character. A dot
 // not followed by a name's first character is consumed and lost (so A.5 is the

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "compiler/token_codes.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // The source is read in pieces of at most 254 characters, the rest of a line up to
 // and including its line feed when that fits; the piece ends every token on it.

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
-#include "platform/faults_control.h"
+#include "platform/host/faults_control.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -69,8 +68,6 @@ struct LexerCase {
 
 class LexerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(0, build_keyword_index()); }
-
   // Analyses `source` from a file and describes its tokens up to TOKEN_END, which
   // must then keep coming.
   std::string analyse(const std::string& source) {

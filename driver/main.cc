@@ -7,12 +7,11 @@
 #include "archive/run.h"
 #include "common/diagnostics.h"
 #include "common/standard_output.h"
-#include "compiler/keywords.h"
 #include "driver/banner.h"
 #include "driver/dispatch.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_files.h"
-#include "platform/signals.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_view.h"
+#include "platform/host/signals.h"
 #include "rewrite/work_file.h"
 
 int main(int argc, char** argv) {
@@ -29,11 +28,10 @@ int main(int argc, char** argv) {
   // limit makes a write fail, and the run reports it.
   ignore_quiet_signals();
   print_banner("VARC ", "2.5", put_string);
-  build_keyword_index();  // cannot fail: its buckets need no memory at run time
   Run run;
   // The drives mapped to host directories, as a DOS emulator mounts them; an entry
   // that maps nothing is a diagnostic like any other, and the run alters nothing.
-  for (const std::string& entry : map_drives(getenv("VARC_DRIVES")))
+  for (const std::string& entry : map_drives(dos_view().drives, getenv("VARC_DRIVES")))
     report(run.diagnostics, MSG_INVALID_DRIVES, entry.c_str());
   run_command_line(run, argc, argv);
   // A listing that did not reach its reader is a failed run, though a replacement

@@ -18,8 +18,8 @@
 #include "dump/print/textconv.h"
 #include "dump/salvage/library_salvage.h"
 #include "dump/tokens/token_listing.h"
-#include "platform/dos_drives.h"
-#include "platform/signals.h"
+#include "platform/dos/dos_view.h"
+#include "platform/host/signals.h"
 #include "rewrite/work_file.h"
 
 namespace {
@@ -28,9 +28,9 @@ namespace {
 // written goes, so that none is left behind, half written or whole; the run says that
 // it was interrupted and ends with the status 1. Only async-signal-safe calls.
 void varcdump_interrupted(int) {
-  remove_work_files_at_once();
-  write_at_once("varcdump: interrupted\n");
-  end_process_at_once(1);
+  remove_work_files_in_signal_handler();
+  write_in_signal_handler("varcdump: interrupted\n");
+  end_process_in_signal_handler(1);
 }
 
 constexpr const char* USAGE =
@@ -354,7 +354,7 @@ bool map_operand_drives(const DumpRequest& request, DumpOutput& output) {
                       names_drive(request.target));
   if (!uses_drives) return true;
   bool valid = true;
-  for (const std::string& entry : map_drives(getenv("VARC_DRIVES"))) {
+  for (const std::string& entry : map_drives(dos_view().drives, getenv("VARC_DRIVES"))) {
     add_error(output, "invalid VARC_DRIVES - " + entry);
     valid = false;
   }

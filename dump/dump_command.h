@@ -54,6 +54,5 @@ int parse_command_line(int argc, char** argv, DumpRequest& request, DumpOutput& 
 int run_request(const DumpRequest& request, const DumpInput& input, DumpOutput& output);
 
 // The whole run: the command line, the opening of the library and the reading of its
-// directory, the mode. The keyword index must have been built. Returns the exit
-// status.
+// directory, the mode. Returns the exit status.
 int run_varcdump(int argc, char** argv, DumpOutput& output);

@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <new>
 
-#include "compiler/keywords.h"
 #include "dump/dump_command.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 
@@ -33,7 +32,6 @@ int main(int argc, char** argv) {
     last_diagnostic("cannot open /dev/null", errno);
     return 1;
   }
-  build_keyword_index();  // cannot fail: its buckets need no memory at run time
   DumpOutput output;
   int status;
   try {

@@ -7,8 +7,8 @@
 
 #include "common/chars.h"
 #include "filenames/compose_name.h"
-#include "filenames/dir_search.h"
-#include "platform/dos_drives.h"
+#include "filenames/find_files.h"
+#include "platform/dos/dos_view.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ const char* full_path(const char* path, bool* names_no_file) {
   if (path[0] == '/') {
     // A host path, as the shell gives it: on the drive that holds it. One that no
     // drive holds keeps its place on C, the host's root, and names no file.
-    int on = host_path_drive(path, host_rest);
+    int on = host_path_drive(dos_view().drives, path, host_rest);
     if (on < 0) {
       no_file = true;
       on = 'c' - 'a';
@@ -87,9 +87,9 @@ const char* full_path(const char* path, bool* names_no_file) {
 }
 
 std::string dos_form_of(const char* path, bool* names_no_file) {
-  if (path[0] != '/' || !drives_mapped()) return path;
+  if (path[0] != '/' || !drives_mapped(dos_view().drives)) return path;
   std::string below;
-  int drive = host_path_drive(path, below);
+  int drive = host_path_drive(dos_view().drives, path, below);
   if (drive < 0) {
     if (names_no_file != nullptr) *names_no_file = true;
     return path;

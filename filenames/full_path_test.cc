@@ -66,7 +66,7 @@ TEST(FullPath, RelativePathsStartAtTheCurrentDirectory) {
   ScratchDirectory dir;
   ASSERT_EQ(0, mkdir("work", 0755));
   ASSERT_EQ(0, chdir("work"));
-  forget_listings();  // the tool never changes its working directory; a test does
+  reset_dos_view();  // the tool never changes its working directory; a test does
   const std::string base = dos_form(dir.path());
   const std::string work = base + "\\WORK";
   const struct {
@@ -86,7 +86,7 @@ TEST(FullPath, RelativePathsStartAtTheCurrentDirectory) {
 TEST(FullPath, RelativePathsAtTheRoot) {
   ScratchDirectory dir;
   ASSERT_EQ(0, chdir("/"));
-  forget_listings();  // the tool never changes its working directory; a test does
+  reset_dos_view();  // the tool never changes its working directory; a test does
   const PathCase cases[] = {
       {"x.prg", "C:\\X.PRG"},
       {"..\\x.prg", "C:\\X.PRG"},
@@ -104,7 +104,7 @@ TEST(FullPath, DeepCurrentDirectoryIsCutAndTheResultFits) {
     ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
   }
   ASSERT_EQ(0, chdir(deep.c_str()));
-  forget_listings();
+  reset_dos_view();
   // "C:", the backslash and the 63 characters DOS gives, then the path, cut at 79.
   std::string cut = dos_form(deep).substr(0, 2 + 1 + 63);
   EXPECT_EQ(single_separators(cut + "\\X.PRG"), full_path("x.prg"));
@@ -119,7 +119,7 @@ TEST(FullPath, DeepCurrentDirectoryIsCutAndTheResultFits) {
 TEST(FullPath, SaysWhenItsResultNamesNoFile) {
   ScratchDirectory dir;
   ASSERT_EQ(0, chdir("/"));
-  forget_listings();
+  reset_dos_view();
   const std::string fits = "C:\\" + std::string(76, 'A');  // 79 characters
   const std::string one_more = "C:\\" + std::string(77, 'A');
   const std::string relative_fits(76, 'a');
@@ -154,7 +154,7 @@ TEST(FullPath, APathMadeFromACutCurrentDirectoryNamesNoFile) {
     ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
   }
   ASSERT_EQ(0, chdir(deep.c_str()));
-  forget_listings();
+  reset_dos_view();
   bool cut = false;
   full_path("x.prg", &cut);
   EXPECT_TRUE(cut) << "relative to a cut current directory";
@@ -195,9 +195,8 @@ TEST(FullPath, HostPathsLieOnTheDriveThatHoldsThem) {
       {"C=" + root + "/c;D=" + app, app + "/../x", dos_form(root) + "\\X", true},
   };
   for (const auto& c : cases) {
-    MappedDrives drives(c.mapping);
     ASSERT_EQ(0, chdir((app + "/src").c_str()));
-    forget_working_directory();
+    MappedDrives drives(c.mapping);
     bool names_no_file = false;
     EXPECT_EQ(c.result, full_path(c.path.c_str(), &names_no_file)) << c.mapping << " " << c.path;
     EXPECT_EQ(c.names_no_file, names_no_file) << c.mapping << " " << c.path;

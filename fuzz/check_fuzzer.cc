@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "dump/check/library_check.h"
 #include "dump/extract/extract_target.h"
 #include "dump/extract/member_extract.h"
@@ -275,7 +274,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // inputs a second against about 1,400 this way, with the same edges reached).
   fuzz_support::add_default_flag(argc, argv, "-use_counters=0");
   memory_fs::install();
-  build_keyword_index();
   return 0;
 }
 

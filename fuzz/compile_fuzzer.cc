@@ -13,11 +13,10 @@
 
 #include "compiler/decoder.h"
 #include "compiler/encoder.h"
-#include "compiler/keywords.h"
 #include "compiler/lexer.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/memory_file_system.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 
@@ -80,7 +79,6 @@ void check_tokens(const std::vector<DecodedToken>& decoded) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   memory_fs::install();
-  build_keyword_index();
   return 0;
 }
 

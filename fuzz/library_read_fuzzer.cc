@@ -15,7 +15,7 @@
 #include "archive/read_commands.h"
 #include "archive/run.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_view.h"
 
 using fuzz_support::check;
 
@@ -47,7 +47,7 @@ bool inside(const Loaded& member, size_t file_size) {
 // Lists the whole library and gives what it loaded. `clean` tells whether the
 // loading counted no diagnostic.
 std::vector<Loaded> list_whole(bool& clean) {
-  forget_listings();
+  reset_dos_view();
   Run run;
   char* no_names[] = {nullptr};
   table_command(run, LIBRARY, no_names);
@@ -58,7 +58,7 @@ std::vector<Loaded> list_whole(bool& clean) {
 }
 
 void list_by_name(const std::vector<Loaded>& members, bool clean) {
-  forget_listings();
+  reset_dos_view();
   Run run;
   std::vector<char*> names;
   for (const Loaded& m : members) names.push_back(const_cast<char*>(m.name.c_str()));
@@ -90,7 +90,7 @@ void extract_one(Run& run, Stream* library, const Loaded& member, const uint8_t*
 // Extracts every member, those whose data lies inside the file first: a read error
 // sticks to the library stream and would hide the later outcomes.
 void extract_all(std::vector<Loaded> members, const uint8_t* data, size_t size) {
-  forget_listings();
+  reset_dos_view();
   Run run;
   Stream* library = stream_open_read(LIBRARY);
   check(library != nullptr, "library cannot be opened");

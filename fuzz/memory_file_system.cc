@@ -15,7 +15,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/host_calls.h"
+#include "platform/host/host_calls.h"
 
 namespace memory_fs {
 namespace {

@@ -1,5 +1,5 @@
 // A file system in memory for the fuzz targets, put in the host's place through the
-// table of platform/host_calls.h: the commands then run on it with every byte, name
+// table of platform/host/host_calls.h: the commands then run on it with every byte, name
 // and error they have on disk, and a target runs thousands of inputs a second instead
 // of hundreds, since nothing reaches the kernel.
 //

@@ -19,10 +19,9 @@
 #include "archive/update.h"
 #include "archive/writer.h"
 #include "compiler/encoder.h"
-#include "compiler/keywords.h"
 #include "filenames/full_path.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_view.h"
 #include "tests/library_bytes.h"
 
 using fuzz_support::check;
@@ -153,7 +152,7 @@ void delete_one(const std::string& before, size_t choice) {
     name = chosen->first;
   }
   bool found = model.members.erase(name) == 1;
-  forget_listings();  // the target wrote the library behind the tool's back
+  reset_dos_view();  // the target wrote the library behind the tool's back
   Run run;
   char* names[] = {const_cast<char*>(name.c_str()), nullptr};
   delete_command(run, LIBRARY, names);
@@ -170,7 +169,7 @@ void update_two(const std::string& before, const std::string& data, const std::s
   Model model = model_of(before);
   model.members[NEW_FILE] = member_of_file(data, NEW_FILE, epoch);
   model.members[NEW_SOURCE] = member_of_file(source, NEW_SOURCE, epoch);
-  forget_listings();
+  reset_dos_view();
   Run run;
   char* names[] = {const_cast<char*>(NEW_FILE), const_cast<char*>(NEW_SOURCE), nullptr};
   update_command(run, LIBRARY, names);
@@ -182,7 +181,6 @@ void update_two(const std::string& before, const std::string& data, const std::s
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::prepare_arguments(argc, argv);
   memory_fs::install();
-  build_keyword_index();
   return 0;
 }
 

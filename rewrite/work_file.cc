@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/exact_files.h"
-#include "platform/faults.h"
-#include "platform/host_clock.h"
-#include "platform/signals.h"
+#include "platform/dos/host_path_files.h"
+#include "platform/host/faults.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/signals.h"
 
 namespace {
 
@@ -462,14 +462,14 @@ void finish_work_file(WorkFile& work, const char* library_path, const std::strin
   }
 }
 
-void remove_work_files_at_once() {
+void remove_work_files_in_signal_handler() {
   for (int slot = 0; slot < REGISTRY_SLOTS; ++slot)
-    if (registered[slot]) remove_host_file_at_once(registered_path[slot]);
+    if (registered[slot]) remove_host_file_in_signal_handler(registered_path[slot]);
 }
 
 void interrupt_cleanup(int) {
   set_interrupt_callback(nullptr);
-  remove_work_files_at_once();
-  write_at_once(MSG_INTERRUPT);
-  end_process_at_once(1);
+  remove_work_files_in_signal_handler();
+  write_in_signal_handler(MSG_INTERRUPT);
+  end_process_in_signal_handler(1);
 }

@@ -22,7 +22,7 @@
 
 #include "common/diagnostics.h"
 #include "filenames/compose_name.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // The base of the run's work-file name, and the template of the unique copy file
 // that a replacement across file systems makes beside the library.
@@ -150,7 +150,7 @@ void finish_work_file(WorkFile& work, const char* library_path, const std::strin
 
 // For an interrupt callback: removes every work file that exists at this moment, and
 // nothing else. Only async-signal-safe calls.
-void remove_work_files_at_once();
+void remove_work_files_in_signal_handler();
 
 // varc's interrupt callback: switches the signals off, removes the work files of this
 // run, writes "INTERRUPT!" and ends the process with status 1. Never returns. Only

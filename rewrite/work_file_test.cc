@@ -16,10 +16,10 @@
 #include <vector>
 
 #include <sys/file.h>
-#include "platform/dos_files.h"
-#include "platform/faults_control.h"
-#include "platform/host_calls.h"
-#include "platform/host_clock.h"
+#include "platform/dos/dos_files.h"
+#include "platform/host/faults_control.h"
+#include "platform/host/host_calls.h"
+#include "platform/host/host_clock.h"
 #include "tests/rewrite_support.h"
 #include "tests/scratch_directory.h"
 
@@ -629,7 +629,7 @@ TEST(WorkFileRegistry, TheCleanUpRemovesWorkFilesAndNothingElse) {
   dir.write(removed_name, "another run's, under a name this run let go");
   EXPECT_EQ(6u, entries_here().size());  // three work files, and three that are not
 
-  remove_work_files_at_once();
+  remove_work_files_in_signal_handler();
   EXPECT_EQ((std::map<std::string, std::string>{
                 {"kept.dat", "kept"},
                 {"c.dat", "c"},
@@ -654,7 +654,7 @@ TEST(WorkFileRegistry, ANameThatAnotherRunHoldsIsNotTheRuns) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(create_work_file(work, diagnostics));
   testing::internal::GetCapturedStderr();
-  remove_work_files_at_once();
+  remove_work_files_in_signal_handler();
   close(other_run);
   EXPECT_EQ("another run's work", dir.read(work_name()));
 }

@@ -1,8 +1,7 @@
 // Compiling a text in a test: the text is written to a file through the tool's own
 // file layer, compiled by the real encoder and decoded again, so that tests compare
 // what the lexical analyser makes of a text with a member's tokens. Works in the
-// working directory (a ScratchDirectory) or in `folder` (a path ending with '/');
-// the keyword index must have been built.
+// working directory (a ScratchDirectory) or in `folder` (a path ending with '/').
 #pragma once
 
 #include <string>
@@ -10,7 +9,7 @@
 
 #include "compiler/decoder.h"
 #include "compiler/encoder.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "tests/library_bytes.h"
 
 // The compiled member of `text` (with the seed 0), or an empty vector when the

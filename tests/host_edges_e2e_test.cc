@@ -910,7 +910,7 @@ TEST(HostEdgesWithoutDescriptors, NothingIsLeftOutSilently) {
   const std::string with_menu = sound_library({{"menu.dat", "\x14menu", EPOCH, 0x14}});
   for (rlim_t descriptors = 4; descriptors <= 12; ++descriptors) {
     unlink("app.ilf");
-    forget_listings();
+    reset_dos_view();
     VarcRun run = run_program(varc_binary(), {"u", "app", "menu.dat"}, FIXED, [descriptors](pid_t) {
       struct rlimit limit = {descriptors, descriptors};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(96);

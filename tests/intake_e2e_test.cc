@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "tests/compile_text.h"
 #include "tests/library_bytes.h"
 #include "tests/rewrite_support.h"
@@ -89,7 +88,6 @@ void expect_member(const ParsedLibrary& lib, size_t at, int i, const std::string
 // is checked against what taking the files in one by one must give, with one thread,
 // and then every other number of threads must give exactly the same.
 TEST(Intake, EveryNumberOfThreadsGivesTheRunOfOneByOne) {
-  build_keyword_index();
   struct Scene {
     const char* what;
     int refused;     // the file that begins with 0x13, or -1
@@ -161,7 +159,6 @@ TEST(Intake, EveryNumberOfThreadsGivesTheRunOfOneByOne) {
 // number of threads gives the same listing and byte for byte the same library, each
 // member as taking its file in alone makes it.
 TEST(Intake, ManyFilesGiveTheSameLibraryWithEveryNumberOfThreads) {
-  build_keyword_index();
   constexpr int MANY = 2000;
   ScratchDirectory dir;
   std::vector<std::string> args = write_files(dir, MANY);
@@ -247,7 +244,6 @@ TEST(Intake, EachFileIsReadOnce) {
 // not an error while the size stays; a size that changed is (as a test of `u`
 // shows, with the file that is gone).
 TEST(Intake, AFileChangedAfterItsIntakeIsReadAgain) {
-  build_keyword_index();
   struct Change {
     const char* command;  // run by the test build's hook after the intake
     const char* file;

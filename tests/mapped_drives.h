@@ -1,25 +1,22 @@
-// A drive mapping for one unit test: the VARC_DRIVES text given is mapped as the tool
-// maps it at its start, and forgotten with the working directory found when the test
-// ends, so that no other test sees it.
+// A drive mapping for one unit test: the tool's view of the host starts afresh and the
+// VARC_DRIVES text given is mapped as the tool maps it at its start; when the test
+// ends, the view is forgotten again, so that no other test sees the mapping. The
+// working directory is found when a path first needs it, so a test changes it before
+// it maps the drives.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_view.h"
 
 class MappedDrives {
  public:
   explicit MappedDrives(const std::string& text) {
-    forget_drives();
-    invalid_ = map_drives(text.c_str());
-    forget_listings();
+    reset_dos_view();
+    invalid_ = map_drives(dos_view().drives, text.c_str());
   }
-  ~MappedDrives() {
-    forget_drives();
-    forget_listings();
-  }
+  ~MappedDrives() { reset_dos_view(); }
   MappedDrives(const MappedDrives&) = delete;
   MappedDrives& operator=(const MappedDrives&) = delete;
 

@@ -1,53 +1,15 @@
-// A scratch directory for one test: created empty under the system's temporary
-// directory, made the working directory while the test runs, and removed with all
-// it holds when the test ends.
+// A scratch directory for one test (tests/host_scratch_directory.h) that also starts
+// and ends the tool's view of the host afresh: the working directory changes under
+// the tool, as it never does in a run, so nothing learnt of the one before may stay.
 #pragma once
 
-#include <unistd.h>
+#include "platform/dos/dos_view.h"
+#include "tests/host_scratch_directory.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
-
-#include "platform/dos_paths.h"
-
-class ScratchDirectory {
+class ScratchDirectory : public HostScratchDirectory {
  public:
-  ScratchDirectory() {
-    char previous[4096];
-    if (getcwd(previous, sizeof previous) != nullptr) previous_ = previous;
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/varc-XXXXXX";
-    path_ = pattern;
-    if (mkdtemp(&path_[0]) == nullptr || chdir(path_.c_str()) != 0) abort();
-    forget_listings();
-  }
-  ~ScratchDirectory() {
-    if (chdir(previous_.c_str()) != 0) abort();
-    std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-    if (system(command.c_str()) != 0) abort();
-    forget_listings();
-  }
+  ScratchDirectory() { reset_dos_view(); }
+  ~ScratchDirectory() { reset_dos_view(); }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  // Writes `bytes` to the file `name` (relative to the scratch directory).
-  static void write(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-
-  // The whole content of a file, or "<missing>" when it cannot be read.
-  static std::string read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  std::string previous_;
-  std::string path_;
 };

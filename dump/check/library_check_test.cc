@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "tests/json_value.h"
 #include "tests/library_bytes.h"
 #include "tests/varcdump_input.h"
@@ -32,10 +31,7 @@ std::vector<std::string> described(const std::string& bytes) {
   return lines;
 }
 
-class LibraryCheckTest : public ::testing::Test {
- protected:
-  void SetUp() override { build_keyword_index(); }
-};
+class LibraryCheckTest : public ::testing::Test {};
 
 TEST_F(LibraryCheckTest, SoundLibrariesHaveNoFindings) {
   const std::string libraries[] = {

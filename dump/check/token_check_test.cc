@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "compiler/keywords.h"
 #include "compiler/token_codes.h"
 
 namespace {
@@ -17,7 +16,6 @@ DecodedToken token_of(uint8_t code) {
 }
 
 TEST(TokenCheck, TokensThatNoSourceGives) {
-  build_keyword_index();
   DecodedToken function = token_of(TOKEN_FUNCTION);
   DecodedToken unknown_function = function;
   unknown_function.function = 129;

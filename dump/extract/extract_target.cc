@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/dos_paths.h"
-#include "platform/exact_files.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/host_path_files.h"
 
 std::string unsafe_name_reason(const std::string& name) {
   if (name.empty()) return "an empty name";

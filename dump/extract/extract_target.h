@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "rewrite/work_file.h"
 
 // The work file's name beside the member's file: "vext", four hexadecimal digits

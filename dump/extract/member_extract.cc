@@ -13,8 +13,8 @@
 #include "dump/library/operand_path.h"
 #include "dump/output/text_escapes.h"
 #include "dump/print/member_source.h"
-#include "platform/dos_paths.h"
-#include "platform/exact_files.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/host_path_files.h"
 
 namespace {
 

@@ -12,8 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/keywords.h"
-#include "platform/faults_control.h"
+#include "platform/host/faults_control.h"
 #include "tests/compile_text.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
@@ -50,7 +49,6 @@ Extracted extract(const std::string& bytes, ExtractRequest request) {
 // entries of one name, the later, as varc loads the directory.
 TEST(MemberExtract, EveryMemberAsItIsStored) {
   ScratchDirectory dir;
-  build_keyword_index();
   ASSERT_EQ(0, mkdir("out", 0755));
   std::string a = compiled("x = 1\n");
   std::string bytes = sound_library({{"a.prg", a, 0, 0},
@@ -136,7 +134,6 @@ TEST(MemberExtract, RefusalsLeaveEverythingElseWritten) {
 // and members of other types are their bytes.
 TEST(MemberExtract, CompiledMembersAsSource) {
   ScratchDirectory dir;
-  build_keyword_index();
   ASSERT_EQ(0, mkdir("src", 0755));
   std::string cut = compiled("y = 2\n");
   cut.resize(cut.size() - 1);
@@ -213,7 +210,7 @@ TEST(MemberExtract, EveryFailedCallLeavesEachFileWholeOrAsItWas) {
       rmdir("out");
       EXPECT_EQ(0, mkdir("out", 0755));
       dir.write("out/small.dat", "old\n");
-      forget_listings();
+      reset_dos_view();
       ExtractRequest request = into("out");
       request.force = force;
       return extract(bytes, request);

@@ -1,4 +1,4 @@
-// Opening the library and reading it at offsets: the host's random-access files, or
+// Opening the library and reading it at offsets: the host's positioned files, or
 // memcpy from memory. The lookup of each component is varc's own, so that `APP` finds
 // app.ilf.
 #include "dump/library/library_file.h"
@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "dump/library/operand_path.h"
-#include "platform/dos_paths.h"
-#include "platform/random_files.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/positioned_files.h"
 
 std::string reason_text(int error) { return strerror(error == NAMES_NO_FILE ? ENOENT : error); }
 
@@ -21,27 +21,28 @@ std::string with_reason(const std::string& what, int error) {
 }
 
 // The diagnostic of a library that could not be taken, by where it failed.
-std::string failure_text(RandomFailure failure, const std::string& name, int error) {
+std::string failure_text(PositionedFailure failure, const std::string& name, int error) {
   switch (failure) {
-    case RandomFailure::READ:
+    case PositionedFailure::READ:
       return with_reason("read error on " + name, error);
-    case RandomFailure::COPY:
+    case PositionedFailure::COPY:
       return with_reason("cannot make a temporary copy of " + name, error);
-    case RandomFailure::NOT_REGULAR:
+    case PositionedFailure::NOT_REGULAR:
       return "cannot open " + name + ": not a regular file";
     default:
       return "cannot open " + name + ": " + reason_text(error);
   }
 }
 
-bool take(RandomFailure failure, RandomFile& random, LibraryFile& file, std::string& problem) {
-  if (failure != RandomFailure::NONE) {
+bool take(PositionedFailure failure, PositionedFile& positioned, LibraryFile& file,
+          std::string& problem) {
+  if (failure != PositionedFailure::NONE) {
     problem = failure_text(failure, file.name, errno);
     return false;
   }
-  file.fd = random.fd;
-  file.base = random.base;
-  file.size = random.size;
+  file.fd = positioned.fd;
+  file.base = positioned.base;
+  file.size = positioned.size;
   return true;
 }
 
@@ -51,11 +52,11 @@ bool open_library_file(const std::string& path, LibraryFile& file, std::string& 
   file = LibraryFile{};
   file.name = path;
   if (!operand_host_path(path, Lookup::FOR_READING, file.host)) {
-    problem = failure_text(RandomFailure::OPEN, path, NAMES_NO_FILE);
+    problem = failure_text(PositionedFailure::OPEN, path, NAMES_NO_FILE);
     return false;
   }
-  RandomFile random;
-  return take(random_open_library(file.host, random), random, file, problem);
+  PositionedFile positioned;
+  return take(positioned_open_library(file.host, positioned), positioned, file, problem);
 }
 
 bool open_standard_input(LibraryFile& file, std::string& problem) {
@@ -63,10 +64,10 @@ bool open_standard_input(LibraryFile& file, std::string& problem) {
   file.name = STANDARD_INPUT_NAME;
   file.standard_input = true;
   const char* directory = getenv("TMPDIR");
-  RandomFile random;
-  RandomFailure failure =
-      random_open_standard_input(directory != nullptr && *directory ? directory : "/tmp", random);
-  return take(failure, random, file, problem);
+  PositionedFile positioned;
+  PositionedFailure failure = positioned_open_standard_input(
+      directory != nullptr && *directory ? directory : "/tmp", positioned);
+  return take(failure, positioned, file, problem);
 }
 
 LibraryFile memory_library(const unsigned char* bytes, size_t size, const std::string& name) {
@@ -78,8 +79,8 @@ LibraryFile memory_library(const unsigned char* bytes, size_t size, const std::s
 }
 
 void close_library_file(LibraryFile& file) {
-  RandomFile random{file.fd, file.base, file.size};
-  random_close(random);
+  PositionedFile positioned{file.fd, file.base, file.size};
+  positioned_close(positioned);
   file.fd = -1;
 }
 
@@ -93,11 +94,11 @@ bool read_library_bytes(LibraryFile& file, int64_t offset, void* out, size_t cou
     return true;
   }
   unsigned char* bytes = static_cast<unsigned char*>(out);
-  RandomFile random{file.fd, file.base, file.size};
+  PositionedFile positioned{file.fd, file.base, file.size};
   size_t done = 0;
   while (done < count) {
-    ssize_t got =
-        random_read(random, offset + static_cast<int64_t>(done), bytes + done, count - done);
+    ssize_t got = positioned_read(positioned, offset + static_cast<int64_t>(done), bytes + done,
+                                  count - done);
     if (got <= 0) {
       // No byte where the file had one when it was opened: it has shrunk since.
       file.read_problem = got < 0 ? strerror(errno) : "the file has become shorter";

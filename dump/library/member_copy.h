@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "dump/library/library_file.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // How a copy ended.
 enum CopyResult {

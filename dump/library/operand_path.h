@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_paths.h"
 
 // True when `operand` begins with a drive letter and a colon: a DOS path on a drive.
 bool names_drive(const std::string& operand);

@@ -46,10 +46,9 @@ TEST(OperandPath, HostPathsWhateverTheMappingSays) {
   dir.write("app/app.ilf", "");
   dir.write("other/lib.ilf", "");
   const std::string root = physical_cwd();
+  ASSERT_EQ(0, chdir("app"));
   MappedDrives drives("C=" + root + "/c;D=" + root + "/app");
   ASSERT_TRUE(drives.invalid().empty());
-  ASSERT_EQ(0, chdir("app"));
-  forget_working_directory();
   struct {
     std::string operand;
     std::string host;

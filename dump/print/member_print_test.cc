@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "dump/print/source_listing.h"
 #include "tests/compile_text.h"
 #include "tests/library_bytes.h"
@@ -43,7 +42,6 @@ Printed print(const std::string& bytes, const PrintRequest& request) {
 // nothing else; a name that is not there is a diagnostic, the others still come out.
 TEST(MemberPrint, TheBytesOfEachMemberBackToBack) {
   ScratchDirectory dir;
-  build_keyword_index();
   const std::string menu = compiled("x = 1\n");
   const std::string logo(
       "\x14"
@@ -75,7 +73,6 @@ TEST(MemberPrint, TheBytesOfEachMemberBackToBack) {
 // reason, and one whose data lies outside the file too.
 TEST(MemberPrint, SourceTextOfCompiledMembers) {
   ScratchDirectory dir;
-  build_keyword_index();
   const std::string bytes = sound_library({{"a.prg", compiled("x = 1\n"), 0, 0},
                                            {"b.prg", compiled("show y\n"), 0, 0x7E},
                                            {"c.prg", keyword_name(), 0, 0x7E},

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "dump/print/source_printer.h"
 #include "tests/compile_text.h"
 #include "tests/library_bytes.h"
@@ -31,7 +30,6 @@ CompiledMember opened(const MemoryInput& memory) {
 // whole members gives.
 TEST(MemberSource, PiecesMakeTheWholeText) {
   ScratchDirectory dir;
-  build_keyword_index();
   std::string member = compiled("x = 1\nPRINT \"a\", 2.5, y\n");
   MemoryInput memory(sound_library({{"a.prg", member, 0, 0}}));
   CompiledMember a = opened(memory);
@@ -66,7 +64,6 @@ TEST(MemberSource, PiecesMakeTheWholeText) {
 // A member that does not decode, or that no text gives back, is refused with why.
 TEST(MemberSource, RefusedWithTheReason) {
   ScratchDirectory dir;
-  build_keyword_index();
   std::string cut = compiled("x = 1\n");
   cut.resize(cut.size() - 1);
   std::string keyword_name = "\x7E\x41";  // the unqualified name IF

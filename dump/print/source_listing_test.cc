@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "tests/compile_text.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
@@ -25,7 +24,6 @@ int printed(const std::string& bytes, const std::vector<std::string>& members, D
 
 TEST(SourceListing, OneMemberIsItsTextAlone) {
   ScratchDirectory dir;
-  build_keyword_index();
   std::string bytes = sound_library({{"a.prg", compiled("x = 1\n"), 0, 0}});
   DumpOutput output;
   EXPECT_EQ(0, printed(bytes, {"a.prg"}, output));
@@ -37,7 +35,6 @@ TEST(SourceListing, OneMemberIsItsTextAlone) {
 // cannot be printed is left out with the reason.
 TEST(SourceListing, SeveralMembersWithHeadings) {
   ScratchDirectory dir;
-  build_keyword_index();
   // An unqualified name IF: a keyword's word, so no text gives it back.
   std::string keyword_name = "\x7E\x41" + std::string(1, static_cast<char>(~247 ^ 0x41)) +
                              static_cast<char>(~0 ^ 0x41) + static_cast<char>(~'I' ^ 0x41) +
@@ -65,7 +62,6 @@ TEST(SourceListing, SeveralMembersWithHeadings) {
 // for.
 TEST(SourceListing, EveryCompiledMemberWhenNoneIsNamed) {
   ScratchDirectory dir;
-  build_keyword_index();
   struct {
     std::string bytes;
     const char* text;
@@ -89,7 +85,6 @@ TEST(SourceListing, EveryCompiledMemberWhenNoneIsNamed) {
 // fault, and nothing of it is printed.
 TEST(SourceListing, AMalformedMemberPrintsNothing) {
   ScratchDirectory dir;
-  build_keyword_index();
   std::string member = compiled("x = 1\ny = 2\n");
   member.resize(member.size() - 1);  // the end marker loses its 0
   DumpOutput output;

@@ -46,5 +46,5 @@ void finish_source(SourcePrinter& printer);
 // Sets `text` to the source of `tokens` (a decoded member, end marker not among
 // them) and returns true, or returns false with `fault` set. A last line without a
 // line end of its own is closed by a continuation, so the text always ends with a
-// line end and yet gives no token more. The keyword index must have been built.
+// line end and yet gives no token more.
 bool print_source(const std::vector<DecodedToken>& tokens, std::string& text, SourceFault& fault);

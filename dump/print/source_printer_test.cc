@@ -19,8 +19,6 @@ namespace {
 
 class SourcePrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override { build_keyword_index(); }
-
   // The printed text of the member that `source` compiles to.
   std::string printed(const std::string& source) {
     std::vector<DecodedToken> tokens = tokens_of(source);

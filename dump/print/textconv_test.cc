@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "tests/compile_text.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
@@ -30,7 +29,6 @@ std::string text_of(const std::string& bytes, const std::string& name = "app.ilf
 // that no text gives as its bytes with the reason, any other as its bytes.
 TEST(Textconv, DirectoryThenEachMember) {
   ScratchDirectory dir;
-  build_keyword_index();
   std::string a = compiled("x = 1\n");
   std::string cut = "\x7E\x41\xB7";  // a symbol, then no end marker
   std::string bytes = library_bytes(4,
@@ -64,7 +62,6 @@ TEST(Textconv, DirectoryThenEachMember) {
 // tool gives it a name of its own each time.
 TEST(Textconv, TheSameWhateverTheLibrarysName) {
   ScratchDirectory dir;
-  build_keyword_index();
   std::string bytes = sound_library({{"a.prg", compiled("PRINT 1\n"), 0, 0}});
   EXPECT_EQ(text_of(bytes, "app.ilf"), text_of(bytes, "blobs/1234_app.ilf"));
 }

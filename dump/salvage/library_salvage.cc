@@ -5,7 +5,8 @@
 #include "dump/output/text_escapes.h"
 #include "dump/salvage/salvage_plan.h"
 #include "dump/salvage/salvage_writer.h"
-#include "platform/exact_files.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/host_path_files.h"
 
 namespace {
 

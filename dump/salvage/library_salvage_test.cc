@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "compiler/keywords.h"
 #include "dump/check/library_check.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
@@ -32,7 +31,6 @@ Salvaged salvage(const std::string& bytes, const std::string& new_library) {
 // sound and holds what the lines say it keeps.
 TEST(LibrarySalvage, TellsWhatBecameOfEachEntry) {
   ScratchDirectory dir;
-  build_keyword_index();
   std::string bytes = library_bytes(4,
                                     {{"Z.FRM", 0x14, 5, 116, 2},
                                      {"far.frm", 0x14, 6, 9000, 2},

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "tests/library_bytes.h"
 #include "tests/varcdump_input.h"
 
@@ -45,7 +44,6 @@ void expect_plan(const std::string& what, const std::string& bytes,
 // Each way in which an entry or its data can be damaged drops that member, and only it;
 // what concerns only the layout of the file keeps it.
 TEST(SalvagePlan, DamageDropsExactlyTheMembersItConcerns) {
-  build_keyword_index();
   std::string x = compiled_member(X);
   std::string code_zero = compiled_member(std::string("\xF7\0X\0\0", 5) + END);
   struct Case {

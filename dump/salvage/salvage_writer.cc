@@ -11,7 +11,7 @@
 #include "dump/library/library_file.h"
 #include "dump/library/member_copy.h"
 #include "dump/library/operand_path.h"
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_paths.h"
 #include "rewrite/work_file.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_paths.h"
-#include "platform/faults_control.h"
-#include "platform/host_calls.h"
-#include "platform/host_clock.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/host/faults_control.h"
+#include "platform/host/host_calls.h"
+#include "platform/host/host_clock.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
 #include "tests/varcdump_input.h"
@@ -91,7 +91,7 @@ TEST(SalvageWriter, NeverOverAFileThatIsThere) {
   done = salvage(messy_library(), "late.ilf");
   unsetenv("VARC_HOOK");
   unsetenv("VARC_HOOK_COMMAND");
-  forget_listings();
+  reset_dos_view();
   EXPECT_FALSE(done.written);
   EXPECT_EQ("late.ilf exists: a salvage never overwrites a file", done.problem);
   EXPECT_TRUE("theirs\n" == dir.read("late.ilf"));
@@ -150,7 +150,7 @@ void walk_every_failed_call(ScratchDirectory& dir, FaultSpan span) {
   for (int kind = 0; kind < FAULT_KIND_COUNT; ++kind) {
     for (long nth = 1; nth <= calls[kind]; ++nth) {
       ASSERT_EQ(0, unlink("new.ilf"));
-      forget_listings();
+      reset_dos_view();
       fault_reset();
       fault_arm(static_cast<FaultKind>(kind), nth, kind == FAULT_WRITE ? ENOSPC : EIO, span);
       Salvage done = salvage(messy_library(), "new.ilf");
@@ -206,7 +206,7 @@ TEST(SalvageWriter, WhereNoRenameRefusesATakenNameAClaimIsMade) {
 
   for (FaultSpan span : {FAULT_ONCE, FAULT_FROM_THEN_ON}) {
     ASSERT_EQ(0, unlink("new.ilf"));
-    forget_listings();
+    reset_dos_view();
     walk_every_failed_call(dir, span);
   }
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "compiler/token_codes.h"
 #include "tests/compile_text.h"
 #include "tests/scratch_directory.h"
@@ -50,7 +49,6 @@ TEST(StringBodies, EscapesByForm) {
 // and the unclosed one before a line end gives the text and then the line end.
 TEST(StringBodies, AnalyserReadsTheTextBack) {
   ScratchDirectory dir;
-  build_keyword_index();
   std::mt19937 random(11);
   for (int i = 0; i < 300; ++i) {
     std::string text;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.h"
 #include "compiler/token_codes.h"
 #include "tests/json_value.h"
 #include "tests/library_bytes.h"
@@ -14,10 +13,7 @@
 
 namespace {
 
-class TokenListingTest : public ::testing::Test {
- protected:
-  void SetUp() override { build_keyword_index(); }
-};
+class TokenListingTest : public ::testing::Test {};
 
 DecodedToken token_of(uint8_t code) {
   DecodedToken token;

@@ -10,10 +10,7 @@
 
 namespace {
 
-class TokenSpellingTest : public ::testing::Test {
- protected:
-  void SetUp() override { build_keyword_index(); }
-};
+class TokenSpellingTest : public ::testing::Test {};
 
 // After CALC or the backslash token the CALC words, after PLOT the PLOT words, up to
 // the next line end or ';'.

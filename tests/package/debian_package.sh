@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` must give a package that holds varc and varcdump, their compressed
-# manual pages, the README, the copyright file, the changelog and varcdump's JSON
-# Schemas and nothing else, with the control fields a Debian package needs, and whose
-# programs work once the package is unpacked: the banner and the usage line, a small
-# round trip through a library (u, t, x), and varcdump on that library.
+# manual pages, the README and the changelog (compressed), the copyright file, the
+# shell completions and varcdump's JSON Schemas and nothing else, with the control
+# fields a Debian package needs, and whose programs work once the package is
+# unpacked: the banner and the usage line, a small round trip through a library
+# (u, t, x), and varcdump on that library.
 set -euo pipefail
 cpack=$1 build=$2 source=$3
 
@@ -33,14 +34,18 @@ listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing" | LC_ALL=C sort -k3)
 expected="-rwxr-xr-x root/root ./usr/bin/varc
 -rwxr-xr-x root/root ./usr/bin/varcdump
--rw-r--r-- root/root ./usr/share/doc/varc/README.md
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/varc
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/varcdump
+-rw-r--r-- root/root ./usr/share/doc/varc/README.md.gz
 -rw-r--r-- root/root ./usr/share/doc/varc/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/varc/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/varc.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/varcdump.1.gz
 -rw-r--r-- root/root ./usr/share/varc/schema/varcdump-check.schema.json
 -rw-r--r-- root/root ./usr/share/varc/schema/varcdump-directory.schema.json
--rw-r--r-- root/root ./usr/share/varc/schema/varcdump-tokens.schema.json"
+-rw-r--r-- root/root ./usr/share/varc/schema/varcdump-tokens.schema.json
+-rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_varc
+-rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_varcdump"
 [ "$files" = "$expected" ] || fail "the package holds"$'\n'"$listing"
 
 # Control fields.
@@ -67,7 +72,7 @@ for page in varc varcdump; do
   gzip -dc "$root/usr/share/man/man1/$page.1.gz" | cmp -s - "$source/doc/$page.1" ||
     fail "the packaged manual page $page.1 is not doc/$page.1"
 done
-cmp -s "$root/usr/share/doc/varc/README.md" "$source/README.md" ||
+gzip -dc "$root/usr/share/doc/varc/README.md.gz" | cmp -s - "$source/README.md" ||
   fail "the packaged README is not the project's"
 cmp -s "$root/usr/share/doc/varc/copyright" "$source/doc/copyright" ||
   fail "the packaged copyright file is not doc/copyright"

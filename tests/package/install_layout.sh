@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `cmake --install` must put varc and varcdump in bin/, their manual pages (compressed)
-# in share/man/man1/, the README, the copyright file and the changelog in
-# share/doc/varc/ and varcdump's JSON Schemas in share/varc/schema/, under any prefix
-# and below a DESTDIR, and nothing else: not the
-# test build of the tool, the tests or the benchmarks. The installed programs must be
-# the ones built, must run, and `man` must find both pages.
+# in share/man/man1/, the README and the changelog (compressed) and the copyright file
+# in share/doc/varc/, varcdump's JSON Schemas in share/varc/schema/, and the shell
+# completions where bash-completion and zsh look for them, under any prefix and below
+# a DESTDIR, and nothing else: not the test build of the tool, the tests or the
+# benchmarks. The installed programs must be the ones built, must run, and `man` must
+# find both pages.
 set -euo pipefail
 cmake=$1 build=$2 built_tool=$3 source=$4 built_dump=$5
 
@@ -19,14 +20,18 @@ files_below() { (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort); 
 
 expected_files="bin/varc
 bin/varcdump
-share/doc/varc/README.md
+share/bash-completion/completions/varc
+share/bash-completion/completions/varcdump
+share/doc/varc/README.md.gz
 share/doc/varc/changelog.gz
 share/doc/varc/copyright
 share/man/man1/varc.1.gz
 share/man/man1/varcdump.1.gz
 share/varc/schema/varcdump-check.schema.json
 share/varc/schema/varcdump-directory.schema.json
-share/varc/schema/varcdump-tokens.schema.json"
+share/varc/schema/varcdump-tokens.schema.json
+share/zsh/vendor-completions/_varc
+share/zsh/vendor-completions/_varcdump"
 
 check_tree() {  # check_tree <prefix as installed> <what it is>
   local prefix=$1 what=$2
@@ -48,13 +53,19 @@ check_tree() {  # check_tree <prefix as installed> <what it is>
     fail "$what: the changelog is not doc/changelog"
   cmp -s "$prefix/share/doc/varc/copyright" "$source/doc/copyright" ||
     fail "$what: the copyright file is not doc/copyright"
-  cmp -s "$prefix/share/doc/varc/README.md" "$source/README.md" ||
+  gzip -dc "$prefix/share/doc/varc/README.md.gz" | cmp -s - "$source/README.md" ||
     fail "$what: the README is not the project's"
   local schema
   for schema in directory check tokens; do
     cmp -s "$prefix/share/varc/schema/varcdump-$schema.schema.json" \
       "$source/doc/schema/varcdump-$schema.schema.json" ||
       fail "$what: the schema varcdump-$schema.schema.json is not doc/schema's"
+  done
+  local completion
+  for completion in bash-completion/completions/varc bash-completion/completions/varcdump \
+                    zsh/vendor-completions/_varc zsh/vendor-completions/_varcdump; do
+    cmp -s "$prefix/share/$completion" "$source/completions/${completion%%[-/]*}/${completion##*/}" ||
+      fail "$what: share/$completion is not the project's"
   done
 }
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The README must show what the tools really print. Its console blocks are shell
 # sessions: each "$ " line is a command, the lines after it what the command prints
-# (standard output, then standard error). Three parts of the README are run, each as a
+# (standard output, then standard error). Four parts of the README are run, each as a
 # session of its own in a fresh copy of the examples, with the built varc and varcdump
 # first on PATH: the "Before you start" box at the top (a quoted block, whose "> " is
-# taken off), the section "A short tour", and the examples of the varcdump section.
+# taken off), the section "A short tour", the examples of the varcdump section and
+# the section "Reproducible builds".
 set -euo pipefail
 varc=$1 source=$2 varcdump=${3:-}
 
@@ -105,6 +106,8 @@ run_session "> " 0 before-you-start
 run_session "## A short tour" 1 tour
 if [ -n "$varcdump" ]; then
   run_session "## varcdump: looking inside a library" 0 varcdump
+  # Last, since it exports VARC_DRIVES.
+  run_session "## Reproducible builds" 0 reproducible
 fi
 
 [ "$failed" -eq 0 ] || exit 1

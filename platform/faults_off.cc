@@ -1,8 +1,0 @@
-// The release build's fault seam: no call ever fails on purpose, no hook acts.
-#include "platform/faults.h"
-
-int fault_before(FaultKind) { return 0; }
-
-void test_hook(const char*) {}
-
-long test_process_number() { return -1; }
