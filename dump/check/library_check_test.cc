@@ -219,10 +219,12 @@ TEST_F(LibraryCheckTest, ReportsAsTextAndJson) {
   EXPECT_EQ("", text.err.text);
   EXPECT_EQ(1, check_library(memory.input(), true, json));
   EXPECT_EQ(
-      "{\n  \"library\": \"app.ilf\",\n  \"members\": 2,\n  \"problems\": [\n"
+      "{\n  \"format\": 1,\n  \"library\": \"app.ilf\",\n  \"input\": \"file\",\n"
+      "  \"member_count\": 2,\n  \"problems\": [\n"
       "    {\"index\": 0, \"name\": \"b.frm\", \"offset\": 18, \"code\": \"unknown_type\", "
       "\"problem\": \"unknown type 0x0015\"},\n"
-      "    {\"index\": 1, \"name\": \"a\\\"\\u00e9\", \"offset\": 32, \"code\": \"name_order\", "
+      "    {\"index\": 1, \"name\": \"a\\\"\\u00e9\", \"name_bytes\": \"6122e9\", \"offset\": 32, "
+      "\"code\": \"name_order\", "
       "\"problem\": \"not in ascending name order: comes before entry 0 \\\"b.frm\\\"\"}\n"
       "  ],\n  \"sound\": false\n}\n",
       json.out.text);
@@ -233,7 +235,8 @@ TEST_F(LibraryCheckTest, ReportsAsTextAndJson) {
   EXPECT_EQ("app.ilf: sound, 0 members\n", good.out.text);
   EXPECT_EQ(0, check_library(sound.input(), true, good_json));
   EXPECT_EQ(
-      "{\n  \"library\": \"app.ilf\",\n  \"members\": 0,\n  \"problems\": [],\n"
+      "{\n  \"format\": 1,\n  \"library\": \"app.ilf\",\n  \"input\": \"file\",\n"
+      "  \"member_count\": 0,\n  \"problems\": [],\n"
       "  \"sound\": true\n}\n",
       good_json.out.text);
 }
