@@ -196,6 +196,8 @@ TEST_F(LibraryCheckTest, NeverStopsAtTheFirstProblem) {
                 "entry 1 @32: not in ascending name order: comes before entry 0 \"c.prg\"",
                 "entry 1 @116: the data overlaps that of entry 0 \"c.prg\"",
                 "entry 1 @119: token stream: missing end marker",  // 1 is NUM under the key 'A'
+                // One finding, cut over two lines.
+                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                 "entry 2 @60: the name \"E.PRG\" is not in reduced form: varc takes it for "
                 "\"e.prg\"",
                 "entry 2 @60: not in ascending name order: comes before entry 1 \"a.prg\"",

@@ -75,6 +75,8 @@ TEST(RealSpelling, EveryRealOfTheAnalyserReadsBack) {
     ASSERT_EQ(TOKEN_REAL,
               classify_number(spelling.data(), static_cast<int>(spelling.size()), again))
         << spelling;
+    // The same bits, not an equal value: -0.0 is not 0.0 here.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(0, memcmp(&token.real, &again.real, sizeof(double))) << text << " " << spelling;
   }
 }
