@@ -15,8 +15,8 @@
 #include "compiler/encoder.h"
 #include "compiler/lexer.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/support/memory_file_system.h"
 #include "platform/dos/dos_files.h"
+#include "tests/support/memory_file_system.h"
 
 namespace {
 
