@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/host/faults_control.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/memory_scratch_directory.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ class LexerTest : public ::testing::Test {
   // Analyses `source` from a file and describes its tokens up to TOKEN_END, which
   // must then keep coming.
   std::string analyse(const std::string& source) {
-    ScratchDirectory::write("source.prg", source);
+    MemoryScratchDirectory::write("source.prg", source);
     Stream* stream = stream_open_read("source.prg");
     EXPECT_NE(nullptr, stream);
     if (stream == nullptr) return "<no stream>";
@@ -98,7 +98,7 @@ class LexerTest : public ::testing::Test {
     }
   }
 
-  ScratchDirectory directory_;
+  MemoryScratchDirectory directory_;
 };
 
 TEST_F(LexerTest, MinusAndPlusFollowTheTokenBefore) {
@@ -361,7 +361,7 @@ TEST_F(LexerTest, ScanTokensWritesTheStreamWhateverItsLimit) {
       "/* a\nb */ X = 32768 - .5 \\\nY" + std::string("\0Z\n", 3) + "W -1",
   };
   for (const std::string& source : sources) {
-    ScratchDirectory::write("source.prg", source);
+    MemoryScratchDirectory::write("source.prg", source);
     std::string expected;
     Stream* stream = stream_open_read("source.prg");
     ASSERT_NE(nullptr, stream);
@@ -394,8 +394,8 @@ TEST_F(LexerTest, ScanTokensWritesTheStreamWhateverItsLimit) {
 }
 
 TEST_F(LexerTest, BeginSourceForgetsTheEarlierSource) {
-  ScratchDirectory::write("first.prg", "X Y Z\n");
-  ScratchDirectory::write("second.prg", "-1");
+  MemoryScratchDirectory::write("first.prg", "X Y Z\n");
+  MemoryScratchDirectory::write("second.prg", "-1");
   Stream* first = stream_open_read("first.prg");
   Stream* second = stream_open_read("second.prg");
   ASSERT_NE(nullptr, first);
@@ -412,7 +412,7 @@ TEST_F(LexerTest, BeginSourceForgetsTheEarlierSource) {
 }
 
 TEST_F(LexerTest, ReadErrorEndsTheSource) {
-  ScratchDirectory::write("source.prg", "X Y\n");
+  MemoryScratchDirectory::write("source.prg", "X Y\n");
   Stream* stream = stream_open_read("source.prg");
   ASSERT_NE(nullptr, stream);
   fault_reset();
