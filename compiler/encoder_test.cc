@@ -87,7 +87,7 @@ TEST_F(EncoderTest, WritesTheTokenStreamOfTheSource) {
   }
 }
 
-TEST_F(EncoderTest, SizesOfTheTokenKinds) {
+TEST_F(EncoderTest, EachTokenKindTakesItsOwnNumberOfBytes) {
   struct {
     const char* source;
     int64_t size;  // header 2 and end marker 2 included

@@ -133,7 +133,7 @@ TEST_F(LexerTest, MinusAndPlusFollowTheTokenBefore) {
   });
 }
 
-TEST_F(LexerTest, OperatorsAndPunctuation) {
+TEST_F(LexerTest, OperatorPairsAreOneTokenAndStrayBytesAreSkipped) {
   expect_tokens({
       {"$%&(),:;=?@^[]{}", "36 37 38 40 41 44 58 59 61 63 64 94 91 93 68 69"},
       {"**", "65"},
@@ -161,7 +161,7 @@ TEST_F(LexerTest, OperatorsAndPunctuation) {
   });
 }
 
-TEST_F(LexerTest, LineEndsCommentsAndContinuations) {
+TEST_F(LexerTest, CommentsAndNulBytesHideTextAndABackslashJoinsLines) {
   expect_tokens({
       {"", ""},
       {"X", "N:X"},
@@ -180,7 +180,7 @@ TEST_F(LexerTest, LineEndsCommentsAndContinuations) {
   });
 }
 
-TEST_F(LexerTest, NamesAndKeywords) {
+TEST_F(LexerTest, NamesAndKeywordsAreKnownByTheirFirstEightCharacters) {
   expect_tokens({
       {"Abcdefghij", "N:ABCDEFGH"},
       {"ascending", "132"},
@@ -209,7 +209,7 @@ TEST_F(LexerTest, NamesAndKeywords) {
   });
 }
 
-TEST_F(LexerTest, Numbers) {
+TEST_F(LexerTest, WholeNumbersUpTo32767AreIntegersAndEveryOtherNumberIsAReal) {
   expect_tokens({
       {"32767", "I:32767"},
       {"-32767", "I:-32767"},
@@ -274,7 +274,7 @@ TEST_F(LexerTest, NumbersValuedWhileTheyAreRead) {
   });
 }
 
-TEST_F(LexerTest, Strings) {
+TEST_F(LexerTest, StringsTakeBackslashEscapesAndEndAtTheQuoteOrTheLineEnd) {
   expect_tokens({
       {"\"abc\"", "S\"abc\""},
       {"\"\"", "S\"\""},
@@ -428,7 +428,7 @@ TEST_F(LexerTest, ReadErrorEndsTheSource) {
 
 // The classification on its own, as callers outside the analyser use it: the text's
 // kind and value, and the sign of a zero, which the listing form cannot show.
-TEST(ClassifyNumber, IntegerTestAndRealValue) {
+TEST(ClassifyNumber, GivesTheKindTheValueAndTheSignOfAZero) {
   struct {
     const char* text;
     int code;

@@ -57,7 +57,7 @@ struct FindCase {
   bool unreadable = false;  // a directory that is not there is no empty directory: -1
 };
 
-TEST(FindFiles, ModesDirectoriesAndAttributeSets) {
+TEST(FindFiles, EachModeBuildsItsPatternAndEachFlagAdmitsItsAttributeSet) {
   SearchFixture fixture;
   const Names prg = {".HIDDEN.PRG", "MAIN.PRG", "UTIL.PRG"};
   const FindCase cases[] = {
@@ -108,7 +108,7 @@ TEST(FindFiles, ModesDirectoriesAndAttributeSets) {
   }
 }
 
-TEST(FindFiles, ParentDirectory) {
+TEST(FindFiles, ParentStepsSearchTheDirectoryAbove) {
   SearchFixture fixture;
   ASSERT_TRUE(fixture.dir.change_directory("Sub"));
   EXPECT_EQ(Names({".HIDDEN.PRG", "MAIN.PRG", "UTIL.PRG"}),

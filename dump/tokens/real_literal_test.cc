@@ -16,7 +16,7 @@ namespace {
 // second dot where the integer test would pass (5.0 is an integer, 5.0. a real), no
 // leading zero where 20 characters need it, nines where the value's own digits are
 // too many.
-TEST(RealSpelling, Texts) {
+TEST(RealSpelling, ShortestFixedPointTextThatReadsBackAsAReal) {
   struct {
     double value;
     const char* text;

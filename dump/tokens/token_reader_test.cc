@@ -155,7 +155,7 @@ TEST(TokenReader, AgreesWithTheDecoderOnAnyBytes) {
   }
 }
 
-TEST(TokenReader, FaultText) {
+TEST(TokenReader, FaultTextNamesTheFaultAndItsOffset) {
   DecodeFault fault{FAULT_TRUNCATED_TOKEN, 9};
   EXPECT_EQ("token stream: truncated token at offset 9", stream_fault_text(fault));
 }
