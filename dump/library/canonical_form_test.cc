@@ -19,7 +19,7 @@ std::vector<std::string> departures_of(const std::string& bytes) {
   return departures;
 }
 
-TEST(CanonicalForm, Departures) {
+TEST(CanonicalForm, EachDepartureFromTheLayoutVarcWritesIsNamed) {
   const std::string sound = sound_library({{"a.prg", "AA", 0, 0x14}, {"b.prg", "BBB", 0, 0x16}});
   std::string gap =
       library_bytes(2, {{"a.prg", 0x14, 0, 60, 2}, {"b.prg", 0x16, 0, 63, 3}}, "AAxBBB");

@@ -50,7 +50,7 @@ struct ResolveCase {
   const char* host;
 };
 
-TEST(ResolveDosPath, DrivesAndNetworkNames) {
+TEST(ResolveDosPath, OnlyDriveCAndPathsWithoutADriveReachTheHost) {
   ScratchDirectory dir;
   const ResolveCase cases[] = {
       {"\\\\server\\share\\f", "<none>"},

@@ -6,6 +6,7 @@
 // another ("C:\WORK\SRC\"). A value (a run's is in platform/dos/dos_view.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -36,7 +37,7 @@ struct ResolvedDirectory {
 constexpr size_t RECENT_DIRECTORIES = 4;
 
 struct RecentDirectories {
-  ResolvedDirectory slots[RECENT_DIRECTORIES];
+  std::array<ResolvedDirectory, RECENT_DIRECTORIES> slots;
   size_t next = 0;  // the one replaced next
 };
 
