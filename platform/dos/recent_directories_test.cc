@@ -53,12 +53,12 @@ TEST(RecentDirectories, FindOnlyTheSameTextWhileTheListingsStandStill) {
 // (a ".." at a drive's root stays there only in the first): each finds only its own.
 TEST(RecentDirectories, ShellPathsAndDosPathsFindOnlyTheirOwn) {
   RecentDirectories recent;
-  remember_directory(recent, resolved("../", "/work/d"));
+  remember_directory(recent, resolved("../", "/srv/d"));
   remember_directory(recent, resolved("../", "/work", true, true));
-  EXPECT_EQ("/work/d", found(recent, "../x", 3));
+  EXPECT_EQ("/srv/d", found(recent, "../x", 3));
   EXPECT_EQ("/work", found(recent, "../x", 3, 7, true));
   RecentDirectories dos_only;
-  remember_directory(dos_only, resolved("../", "/work/d"));
+  remember_directory(dos_only, resolved("../", "/srv/d"));
   EXPECT_EQ("<none>", found(dos_only, "../x", 3, 7, true));
   RecentDirectories shell_only;
   remember_directory(shell_only, resolved("../", "/work", true, true));
