@@ -200,7 +200,7 @@ int files_in(const std::string& out_path, std::vector<std::string> files) {
     }
     unsigned char* entry = &directory[HEADER + ENTRY * i];
     std::string name = member_name(in.files[i]);
-    memcpy(entry, name.data(), name.size());
+    std::copy(name.begin(), name.end(), entry);  // the rest of the name field stays zero
     put16(entry + 14, bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]));
     put32(entry + 16, now);
     put32(entry + 20, offset);

@@ -39,7 +39,7 @@ TEST(MemberNames, NoneForAnEmptyLibraryAndAnErrorForNoLibrary) {
   EXPECT_EQ(0, list_names(empty.input(), false, output));
   EXPECT_EQ("", output.out.text + output.err.text);
 
-  MemoryInput other("\x12\x34\x00\x00", "not.ilf");
+  MemoryInput other(std::string("\x12\x34\x00\x00", 4), "not.ilf");
   DumpOutput refused;
   EXPECT_EQ(1, list_names(other.input(), false, refused));
   EXPECT_EQ("", refused.out.text);

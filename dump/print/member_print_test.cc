@@ -105,7 +105,7 @@ TEST(MemberPrint, SourceTextOfCompiledMembers) {
 }
 
 TEST(MemberPrint, NothingOfAFileThatIsNoLibrary) {
-  Printed printed = print("\x12\x34\x00\x00", {{}, false});
+  Printed printed = print(std::string("\x12\x34\x00\x00", 4), {{}, false});
   EXPECT_EQ(1, printed.status);
   EXPECT_EQ("", printed.out);
   EXPECT_EQ("varcdump: invalid library format on app.ilf\n", printed.err);
