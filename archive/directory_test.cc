@@ -14,6 +14,7 @@
 #include "platform/dos/dos_paths.h"
 #include "tests/library_bytes.h"
 #include "tests/scratch_directory.h"
+#include "tests/support/memory_scratch_directory.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ class Directory : public testing::Test {
 
   // Loads the library `bytes` from a file.
   void load(const std::string& bytes) {
-    ScratchDirectory dir;
+    MemoryScratchDirectory dir;
     dir.write("lib.ilf", bytes);
     Stream* stream = stream_open_read("lib.ilf");
     ASSERT_NE(nullptr, stream);

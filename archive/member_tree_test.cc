@@ -216,7 +216,7 @@ TEST(MemberTree, RemovingAnAbsentNameChangesNothing) {
   EXPECT_EQ(nullptr, empty);
 }
 
-TEST(MemberTree, FindByName) {
+TEST(MemberTree, FindGivesTheTreesMemberOfExactlyThatName) {
   Pool pool;
   Member* root = build(pool, {"m", "c", "x", "a.prg", "a_b.prg"});
   Member* key = pool.make("a_b.prg");

@@ -17,7 +17,7 @@ std::string text_of(int32_t time, const TimeZone& zone) {
   return format_time_text(time, zone, out);
 }
 
-TEST(ParseTimeZone, OffsetAndDaylightZone) {
+TEST(ParseTimeZone, ThreeCharactersOfNameThenHoursWestThenAnythingMeansDaylight) {
   struct Case {
     const char* tz;
     int32_t hours_west;
@@ -101,7 +101,7 @@ TEST(TimeText, CalendarOverEveryThirtyTwoBitTime) {
 
 // The first second of daylight time and the last second before it, at both ends of the
 // season: 02:00 standard time in April, 01:00 standard time in October.
-TEST(TimeText, DaylightSavingBoundaries) {
+TEST(TimeText, DaylightTimeBeginsAndEndsByTheRuleOfItsYear) {
   const TextCase cases[] = {
       // From 1987: the first Sunday in April.
       {544615199, PACIFIC, "Sun Apr 05 01:59:59 1987"},

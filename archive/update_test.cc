@@ -1,8 +1,6 @@
 #include "archive/update.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -11,7 +9,7 @@
 #include <vector>
 
 #include "platform/host/faults_control.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/memory_scratch_directory.h"
 
 namespace {
 
@@ -19,13 +17,13 @@ namespace {
 // form.
 std::vector<std::string> write_files(int count) {
   std::vector<std::string> names;
-  mkdir("in", 0755);
+  MemoryScratchDirectory::make_directory("in");
   for (int i = 0; i < count; ++i) {
     std::string name = "in/f" + std::to_string(i) + (i % 3 == 2 ? ".dat" : ".prg");
     std::string text = i % 3 == 2 ? "\x14" : "";
     while (text.size() < 2000 + 37 * static_cast<size_t>(i))
       text += "PRICE = ITEM.COST * " + std::to_string(i) + " ! a line\n";
-    ScratchDirectory::write(name, text);
+    MemoryScratchDirectory::write(name, text);
     names.push_back(name);
   }
   return names;
@@ -35,7 +33,7 @@ std::vector<std::string> write_files(int count) {
 // their files when the library is written: the library is the same as when every one
 // was buffered, only those files are read twice, and every byte of room comes back.
 TEST(Update, MembersPastTheBudgetAreMadeAgainFromTheirFiles) {
-  ScratchDirectory dir;
+  MemoryScratchDirectory dir;
   std::vector<std::string> files = write_files(40);
   std::vector<char*> names;
   for (std::string& name : files) names.push_back(&name[0]);
@@ -52,7 +50,7 @@ TEST(Update, MembersPastTheBudgetAreMadeAgainFromTheirFiles) {
                             {0, "3"}};
   std::string first_library;
   for (const Budget& budget : budgets) {
-    unlink("app.ilf");
+    dir.remove("app.ilf");
     reset_dos_view();
     setenv("VARC_JOBS", budget.jobs, 1);
     ::Run run;

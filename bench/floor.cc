@@ -276,7 +276,7 @@ int files_in(const std::string& out_path, std::vector<std::string> files) {
     for (size_t k = 0; k < batch.count; ++k) {
       unsigned char* entry = &directory[HEADER + ENTRY * (batch.first + k)];
       std::string name = member_name(in.files[batch.first + k]);
-      memcpy(entry, name.data(), name.size());
+      std::copy(name.begin(), name.end(), entry);  // the rest of the name field stays zero
       put16(entry + 14, batch.sizes[k] == 0 ? 0 : data[0]);
       put32(entry + 16, now);
       put32(entry + 20, offset);

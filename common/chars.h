@@ -8,10 +8,14 @@
 #include <cstdint>
 
 // A to Z become a to z; every other value is returned unchanged.
-constexpr int16_t char_lower(int16_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+constexpr int16_t char_lower(int16_t c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<int16_t>(c + ('a' - 'A')) : c;
+}
 
 // a to z become A to Z; every other value is returned unchanged.
-constexpr int16_t char_upper(int16_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+constexpr int16_t char_upper(int16_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<int16_t>(c - ('a' - 'A')) : c;
+}
 
 constexpr int char_is_upper(int16_t c) { return c >= 'A' && c <= 'Z'; }
 constexpr int char_is_lower(int16_t c) { return c >= 'a' && c <= 'z'; }

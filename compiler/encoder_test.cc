@@ -7,7 +7,7 @@
 
 #include "compiler/decoder.h"
 #include "compiler/lexer.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/memory_scratch_directory.h"
 
 namespace {
 
@@ -38,14 +38,14 @@ class EncoderTest : public ::testing::Test {
     stream_close(source);
     if (output != nullptr) {
       EXPECT_EQ(0, stream_close(output));
-      if (member != nullptr) *member = bytes_of(ScratchDirectory::read("member"));
+      if (member != nullptr) *member = bytes_of(MemoryScratchDirectory::read("member"));
     }
     return count;
   }
 
   // Compiles `source` in both modes; the counts must agree with the bytes written.
   Bytes compile_text(const std::string& source, uint16_t seed) {
-    ScratchDirectory::write("source.prg", source);
+    MemoryScratchDirectory::write("source.prg", source);
     Bytes member;
     int64_t written = compile("source.prg", seed, true, &member);
     EXPECT_EQ(static_cast<int64_t>(member.size()), written) << source;
@@ -53,7 +53,7 @@ class EncoderTest : public ::testing::Test {
     return member;
   }
 
-  ScratchDirectory directory_;
+  MemoryScratchDirectory directory_;
 };
 
 TEST_F(EncoderTest, EmptySourceGivesFourBytes) {
@@ -87,7 +87,7 @@ TEST_F(EncoderTest, WritesTheTokenStreamOfTheSource) {
   }
 }
 
-TEST_F(EncoderTest, SizesOfTheTokenKinds) {
+TEST_F(EncoderTest, EachTokenKindTakesItsOwnNumberOfBytes) {
   struct {
     const char* source;
     int64_t size;  // header 2 and end marker 2 included
@@ -97,7 +97,7 @@ TEST_F(EncoderTest, SizesOfTheTokenKinds) {
       {"A.BC", 4 + 7},  {"X", 8},        {"A=1\n", 13},
   };
   for (const auto& c : cases) {
-    ScratchDirectory::write("source.prg", c.source);
+    MemoryScratchDirectory::write("source.prg", c.source);
     EXPECT_EQ(c.size, compile("source.prg", 0, false)) << c.source;
   }
 }
@@ -118,7 +118,7 @@ TEST_F(EncoderTest, CompiledFileIsMeasuredAndCopiedUnchanged) {
   for (size_t length : {size_t{2}, size_t{512}, size_t{1300}}) {
     std::string data = "\x7e\x07";
     while (data.size() < length) data += static_cast<char>(data.size() * 31);
-    ScratchDirectory::write("compiled.prg", data);
+    MemoryScratchDirectory::write("compiled.prg", data);
     Bytes member;
     EXPECT_EQ(static_cast<int64_t>(length), compile("compiled.prg", 0, false));
     EXPECT_EQ(static_cast<int64_t>(length), compile("compiled.prg", 0x1234, true, &member));
@@ -127,8 +127,8 @@ TEST_F(EncoderTest, CompiledFileIsMeasuredAndCopiedUnchanged) {
 }
 
 TEST_F(EncoderTest, ClassifiesAndCompilesFromTheStartOfTheFile) {
-  ScratchDirectory::write("compiled.prg", "\x7e\x07\x01");
-  ScratchDirectory::write("source.prg", "AB");
+  MemoryScratchDirectory::write("compiled.prg", "\x7e\x07\x01");
+  MemoryScratchDirectory::write("source.prg", "AB");
   for (const char* name : {"compiled.prg", "source.prg"}) {
     Stream* source = stream_open_read(name);
     ASSERT_NE(nullptr, source);
@@ -141,7 +141,7 @@ TEST_F(EncoderTest, ClassifiesAndCompilesFromTheStartOfTheFile) {
 }
 
 TEST_F(EncoderTest, MemberFollowsWhatTheOutputAlreadyHolds) {
-  ScratchDirectory::write("source.prg", "X");
+  MemoryScratchDirectory::write("source.prg", "X");
   Stream* source = stream_open_read("source.prg");
   Stream* output = stream_open_write("member");
   ASSERT_NE(nullptr, source);
@@ -152,7 +152,7 @@ TEST_F(EncoderTest, MemberFollowsWhatTheOutputAlreadyHolds) {
   ASSERT_EQ(0, stream_close(output));
   Bytes expected = bytes_of("LIB");
   for (unsigned char b : member_of({247, 0, 'X', 0, 243, 0}, 0x41)) expected.push_back(b);
-  EXPECT_EQ(expected, bytes_of(ScratchDirectory::read("member")));
+  EXPECT_EQ(expected, bytes_of(MemoryScratchDirectory::read("member")));
 }
 
 TEST_F(EncoderTest, StreamAcrossBlocksIsStoredByteForByte) {
@@ -226,7 +226,7 @@ Bytes append_in_pieces(const Bytes& data, size_t piece, uint8_t key) {
   }
   block_flush(buffer, output);
   EXPECT_EQ(0, stream_close(output));
-  return bytes_of(ScratchDirectory::read("blocks"));
+  return bytes_of(MemoryScratchDirectory::read("blocks"));
 }
 
 TEST_F(EncoderTest, StoredBytesDoNotDependOnBlockBoundaries) {
@@ -290,7 +290,7 @@ TEST_F(EncoderTest, DecodingGivesBackTheAnalysersTokens) {
       "  PRINT \"line \\65\\\"q\\\" done\", ABS(x) <> 0.125, CONCEAL\n"
       "/* comment\nover lines */ NEXT\n"
       "X = 99999 + .5 \\\n  - 1.2.3\n";
-  ScratchDirectory::write("source.prg", source);
+  MemoryScratchDirectory::write("source.prg", source);
   std::vector<Token> expected;
   Stream* stream = stream_open_read("source.prg");
   ASSERT_NE(nullptr, stream);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/host/faults_control.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/memory_scratch_directory.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ class LexerTest : public ::testing::Test {
   // Analyses `source` from a file and describes its tokens up to TOKEN_END, which
   // must then keep coming.
   std::string analyse(const std::string& source) {
-    ScratchDirectory::write("source.prg", source);
+    MemoryScratchDirectory::write("source.prg", source);
     Stream* stream = stream_open_read("source.prg");
     EXPECT_NE(nullptr, stream);
     if (stream == nullptr) return "<no stream>";
@@ -98,7 +98,7 @@ class LexerTest : public ::testing::Test {
     }
   }
 
-  ScratchDirectory directory_;
+  MemoryScratchDirectory directory_;
 };
 
 TEST_F(LexerTest, MinusAndPlusFollowTheTokenBefore) {
@@ -133,7 +133,7 @@ TEST_F(LexerTest, MinusAndPlusFollowTheTokenBefore) {
   });
 }
 
-TEST_F(LexerTest, OperatorsAndPunctuation) {
+TEST_F(LexerTest, OperatorPairsAreOneTokenAndStrayBytesAreSkipped) {
   expect_tokens({
       {"$%&(),:;=?@^[]{}", "36 37 38 40 41 44 58 59 61 63 64 94 91 93 68 69"},
       {"**", "65"},
@@ -161,7 +161,7 @@ TEST_F(LexerTest, OperatorsAndPunctuation) {
   });
 }
 
-TEST_F(LexerTest, LineEndsCommentsAndContinuations) {
+TEST_F(LexerTest, CommentsAndNulBytesHideTextAndABackslashJoinsLines) {
   expect_tokens({
       {"", ""},
       {"X", "N:X"},
@@ -180,7 +180,7 @@ TEST_F(LexerTest, LineEndsCommentsAndContinuations) {
   });
 }
 
-TEST_F(LexerTest, NamesAndKeywords) {
+TEST_F(LexerTest, NamesAndKeywordsAreKnownByTheirFirstEightCharacters) {
   expect_tokens({
       {"Abcdefghij", "N:ABCDEFGH"},
       {"ascending", "132"},
@@ -209,7 +209,7 @@ TEST_F(LexerTest, NamesAndKeywords) {
   });
 }
 
-TEST_F(LexerTest, Numbers) {
+TEST_F(LexerTest, WholeNumbersUpTo32767AreIntegersAndEveryOtherNumberIsAReal) {
   expect_tokens({
       {"32767", "I:32767"},
       {"-32767", "I:-32767"},
@@ -274,7 +274,7 @@ TEST_F(LexerTest, NumbersValuedWhileTheyAreRead) {
   });
 }
 
-TEST_F(LexerTest, Strings) {
+TEST_F(LexerTest, StringsTakeBackslashEscapesAndEndAtTheQuoteOrTheLineEnd) {
   expect_tokens({
       {"\"abc\"", "S\"abc\""},
       {"\"\"", "S\"\""},
@@ -361,7 +361,7 @@ TEST_F(LexerTest, ScanTokensWritesTheStreamWhateverItsLimit) {
       "/* a\nb */ X = 32768 - .5 \\\nY" + std::string("\0Z\n", 3) + "W -1",
   };
   for (const std::string& source : sources) {
-    ScratchDirectory::write("source.prg", source);
+    MemoryScratchDirectory::write("source.prg", source);
     std::string expected;
     Stream* stream = stream_open_read("source.prg");
     ASSERT_NE(nullptr, stream);
@@ -394,8 +394,8 @@ TEST_F(LexerTest, ScanTokensWritesTheStreamWhateverItsLimit) {
 }
 
 TEST_F(LexerTest, BeginSourceForgetsTheEarlierSource) {
-  ScratchDirectory::write("first.prg", "X Y Z\n");
-  ScratchDirectory::write("second.prg", "-1");
+  MemoryScratchDirectory::write("first.prg", "X Y Z\n");
+  MemoryScratchDirectory::write("second.prg", "-1");
   Stream* first = stream_open_read("first.prg");
   Stream* second = stream_open_read("second.prg");
   ASSERT_NE(nullptr, first);
@@ -412,7 +412,7 @@ TEST_F(LexerTest, BeginSourceForgetsTheEarlierSource) {
 }
 
 TEST_F(LexerTest, ReadErrorEndsTheSource) {
-  ScratchDirectory::write("source.prg", "X Y\n");
+  MemoryScratchDirectory::write("source.prg", "X Y\n");
   Stream* stream = stream_open_read("source.prg");
   ASSERT_NE(nullptr, stream);
   fault_reset();
@@ -428,7 +428,7 @@ TEST_F(LexerTest, ReadErrorEndsTheSource) {
 
 // The classification on its own, as callers outside the analyser use it: the text's
 // kind and value, and the sign of a zero, which the listing form cannot show.
-TEST(ClassifyNumber, IntegerTestAndRealValue) {
+TEST(ClassifyNumber, GivesTheKindTheValueAndTheSignOfAZero) {
   struct {
     const char* text;
     int code;

@@ -5,12 +5,15 @@
 #include <getopt.h>
 
 #include <cstdlib>
-
 #include <cstring>
+#include <vector>
 
 #include "dump/check/library_check.h"
 #include "dump/extract/member_extract.h"
 #include "dump/library/directory_table.h"
+#include "dump/library/member_names.h"
+#include "dump/library/operand_path.h"
+#include "dump/print/member_print.h"
 #include "dump/print/source_listing.h"
 #include "dump/print/textconv.h"
 #include "dump/salvage/library_salvage.h"
@@ -35,6 +38,8 @@ constexpr const char* USAGE =
     "  or:  varcdump --extract DIR [--source] [--force] LIBRARY [MEMBER]...\n"
     "  or:  varcdump --salvage NEW LIBRARY\n"
     "  or:  varcdump --textconv LIBRARY\n"
+    "  or:  varcdump --names [--null] LIBRARY\n"
+    "  or:  varcdump --print [--source] LIBRARY [MEMBER]...\n"
     "Shows what a varc program library holds: its directory (the default), whether the\n"
     "whole file is sound, or the tokens and the source text of compiled members; gets\n"
     "its members out, rescues the sound ones of a damaged library, or shows it as text\n"
@@ -52,20 +57,28 @@ constexpr const char* USAGE =
     "      --force        let --extract overwrite files that are there\n"
     "      --salvage=NEW  write the sound members into NEW, a new library\n"
     "      --textconv     show the whole library as text, for diff tools\n"
+    "      --names        print each member's name as it is, one a line\n"
+    "  -z, --null         with --names, end each name with a NUL, not a line end\n"
+    "  -p, --print        write the bytes of each MEMBER (or every one) to the\n"
+    "                     standard output, back to back; with --source, compiled\n"
+    "                     members as their source text\n"
     "  -j, --json         write the directory, the problems or the tokens as JSON\n"
+    "                     (\"format\": 1; schemas in share/varc/schema)\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
-    "LIBRARY and NEW get the extension .ilf when their last component has no '.';\n"
-    "'-' reads the library from the standard input. MEMBER names are reduced to\n"
-    "member names as varc reduces them; without a mode they narrow the directory to\n"
-    "their entries. Times are shown in UTC and by the TZ rule of varc t. Existing\n"
-    "files are never overwritten, except by --extract --force.\n"
+    "LIBRARY, DIR and NEW are host paths, whatever VARC_DRIVES says; only one that\n"
+    "begins with a drive letter (D:\\SRC\\APP) goes through the mapping. LIBRARY and\n"
+    "NEW get the extension .ilf when their last component has no '.'; '-' reads the\n"
+    "library from the standard input. MEMBER names are reduced to member names as\n"
+    "varc reduces them; without a mode they narrow the directory to their entries.\n"
+    "Times are shown in UTC and by the TZ rule of varc t. Existing files are never\n"
+    "overwritten, except by --extract --force.\n"
     "\n"
     "Exit status: 0 when all is well; 1 when the library or a member has a problem,\n"
-    "a member cannot be printed as source without loss or was not extracted, a\n"
-    "salvage dropped something, or the library cannot be read or the output written;\n"
-    "2 for a wrong command line.\n";
+    "a member cannot be printed as source without loss or was not extracted or\n"
+    "printed, a salvage dropped something, or the library cannot be read or the\n"
+    "output written; 2 for a wrong command line.\n";
 
 // The long options get values of their own, outside the letters, so that a misused
 // long option ("--check=yes") is told from a misused letter in what getopt leaves in
@@ -82,6 +95,9 @@ enum LongOption {
   OPTION_JSON,
   OPTION_HELP,
   OPTION_VERSION,
+  OPTION_NAMES,
+  OPTION_NULL,
+  OPTION_PRINT,
 };
 
 constexpr option LONG_OPTIONS[] = {
@@ -96,6 +112,9 @@ constexpr option LONG_OPTIONS[] = {
     {"json", no_argument, nullptr, OPTION_JSON},
     {"help", no_argument, nullptr, OPTION_HELP},
     {"version", no_argument, nullptr, OPTION_VERSION},
+    {"names", no_argument, nullptr, OPTION_NAMES},
+    {"null", no_argument, nullptr, OPTION_NULL},
+    {"print", no_argument, nullptr, OPTION_PRINT},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -112,6 +131,34 @@ std::string unknown_option(char** argv) {
   return argv[optind - 1];
 }
 
+// The long options whose names begin with `word`, in the table's order; only the one
+// of that very name when there is one.
+std::vector<const option*> long_options_for(const std::string& word) {
+  std::vector<const option*> found;
+  for (const option* each = LONG_OPTIONS; each->name != nullptr; ++each) {
+    if (word == each->name) return {each};
+    if (strncmp(each->name, word.c_str(), word.size()) == 0) found.push_back(each);
+  }
+  return found;
+}
+
+// Why getopt_long refused the long option `argument` ("--ver", "--json=1"), in the
+// words getopt's users know; empty when no long option begins so.
+std::string long_option_problem(const std::string& argument) {
+  std::string word = argument.substr(2, argument.find('=') - 2);
+  if (word.empty()) return "";  // "--=x" begins no option, though every name begins so
+  std::vector<const option*> found = long_options_for(word);
+  if (found.size() > 1) {
+    std::string problem = "option '--" + word + "' is ambiguous; possibilities:";
+    for (const option* each : found) problem += std::string(" '--") + each->name + "'";
+    return problem;
+  }
+  if (found.size() == 1 && argument.find('=') != std::string::npos &&
+      found[0]->has_arg == no_argument)
+    return std::string("option '--") + found[0]->name + "' doesn't allow an argument";
+  return "";
+}
+
 // -v means verbose to the users of ar and tar and version to others, and it was
 // once the short name of --verify: each reading would do something unexpected, so
 // the letter is refused with the names of what may have been meant.
@@ -119,7 +166,12 @@ int unknown(DumpOutput& output, char** argv) {
   if (optopt == 'v') {
     return misuse(output, "unknown option '-v' (-c checks the library, -V shows the version)");
   }
-  return misuse(output, "unknown option '" + unknown_option(argv) + "'");
+  std::string argument = unknown_option(argv);
+  if (argument.compare(0, 2, "--") == 0) {
+    std::string problem = long_option_problem(argument);
+    if (!problem.empty()) return misuse(output, problem);
+  }
+  return misuse(output, "unknown option '" + argument + "'");
 }
 
 // An option that needs an argument and had none: as the user wrote it.
@@ -143,10 +195,10 @@ void set_mode(DumpRequest& request, DumpMode mode, OptionScan& scan) {
   scan.mode_given = true;
 }
 
-// --source is a mode of its own, or the form in which --extract writes.
+// --source is a mode of its own, or the form in which --extract and --print write.
 void settle_source(DumpRequest& request, OptionScan& scan) {
   if (!scan.source_given) return;
-  if (scan.mode_given && request.mode == MODE_EXTRACT) {
+  if (scan.mode_given && (request.mode == MODE_EXTRACT || request.mode == MODE_PRINT)) {
     request.as_source = true;
     return;
   }
@@ -182,6 +234,17 @@ int take_option(int option, char** argv, DumpRequest& request, OptionScan& scan,
     case OPTION_TEXTCONV:
       set_mode(request, MODE_TEXTCONV, scan);
       return -1;
+    case OPTION_NAMES:
+      set_mode(request, MODE_NAMES, scan);
+      return -1;
+    case 'p':
+    case OPTION_PRINT:
+      set_mode(request, MODE_PRINT, scan);
+      return -1;
+    case 'z':
+    case OPTION_NULL:
+      request.null_ended = true;
+      return -1;
     case OPTION_FORCE:
       request.force = true;
       return -1;
@@ -195,7 +258,7 @@ int take_option(int option, char** argv, DumpRequest& request, OptionScan& scan,
       return 0;
     case 'V':
     case OPTION_VERSION:
-      put_text(output.out, "varcdump " VARC_VERSION "\n");
+      put_text(output.out, VERSION_TEXT);
       return 0;
     case ':':
       return missing_argument(output, argv);
@@ -209,14 +272,16 @@ int parse_options(int argc, char** argv, DumpRequest& request, DumpOutput& outpu
   OptionScan scan;
   optind = 0;  // a fresh scan, also when called more than once
   opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, ":ctsx:jhV", LONG_OPTIONS, nullptr)) != -1;) {
+  for (int option;
+       (option = getopt_long(argc, argv, ":ctsx:pzjhV", LONG_OPTIONS, nullptr)) != -1;) {
     int status = take_option(option, argv, request, scan, output);
     if (status >= 0) return status;
   }
   settle_source(request, scan);
   if (!scan.modes_agree) {
     return misuse(output,
-                  "choose one of --check, --tokens, --source, --extract, --salvage and --textconv");
+                  "choose one of --check, --tokens, --source, --extract, --salvage, --textconv, "
+                  "--names and --print");
   }
   return -1;
 }
@@ -236,6 +301,10 @@ const char* mode_option(DumpMode mode) {
       return "--salvage";
     case MODE_TEXTCONV:
       return "--textconv";
+    case MODE_NAMES:
+      return "--names";
+    case MODE_PRINT:
+      return "--print";
     default:
       return "the directory";
   }
@@ -254,6 +323,12 @@ int check_operands(const DumpRequest& request, int operands, DumpOutput& output)
   if (request.mode == MODE_TEXTCONV && operands > 1) {
     return misuse(output, "--textconv takes no member names: it shows the whole library");
   }
+  if (request.mode == MODE_NAMES && operands > 1) {
+    return misuse(output, "--names takes no member names: it names every member");
+  }
+  if (request.null_ended && request.mode != MODE_NAMES) {
+    return misuse(output, "--null goes only with --names");
+  }
   bool json_modes =
       request.mode == MODE_DIRECTORY || request.mode == MODE_CHECK || request.mode == MODE_TOKENS;
   if (request.json && !json_modes) return misuse(output, "--json does not go with " + option);
@@ -269,7 +344,32 @@ int check_operands(const DumpRequest& request, int operands, DumpOutput& output)
   return -1;
 }
 
+// The drives that varc maps, for an operand that names one ("D:\SRC\APP"), so that
+// it is found where varc finds it. Host paths never see the mapping, so a run that
+// names no drive leaves it alone, and a mapping it does not use cannot fail it.
+// False when the mapping has entries that are not valid (each is reported).
+bool map_operand_drives(const DumpRequest& request, DumpOutput& output) {
+  bool uses_drives = (!request.standard_input && names_drive(request.library)) ||
+                     ((request.mode == MODE_EXTRACT || request.mode == MODE_SALVAGE) &&
+                      names_drive(request.target));
+  if (!uses_drives) return true;
+  bool valid = true;
+  for (const std::string& entry : map_drives(dos_view().drives, getenv("VARC_DRIVES"))) {
+    add_error(output, "invalid VARC_DRIVES - " + entry);
+    valid = false;
+  }
+  return valid;
+}
+
 }  // namespace
+
+const char* const VERSION_TEXT =
+    "varcdump (varc) " VARC_VERSION
+    "\n"
+    "Copyright (C) " VARC_COPYRIGHT
+    "\n"
+    "No licence has been granted for varc yet: the copyright holder reserves all\n"
+    "rights, and gives no permission to copy, modify or distribute it.\n";
 
 int parse_command_line(int argc, char** argv, DumpRequest& request, DumpOutput& output) {
   int status = parse_options(argc, argv, request, output);
@@ -301,6 +401,10 @@ int run_request(const DumpRequest& request, const DumpInput& input, DumpOutput& 
                              output);
     case MODE_TEXTCONV:
       return print_textconv(input, output);
+    case MODE_NAMES:
+      return list_names(input, request.null_ended, output);
+    case MODE_PRINT:
+      return print_members(input, {request.members, request.as_source}, output);
     default:
       return list_directory(input, {request.members, request.json, request.zone}, output);
   }
@@ -318,12 +422,7 @@ int run_varcdump(int argc, char** argv, DumpOutput& output) {
     set_interrupt_callback(varcdump_interrupted);
   }
   request.zone = parse_time_zone(getenv("TZ"));
-  // The drives that varc maps, so that a library is found where varc finds it.
-  bool drives_valid = true;
-  for (const std::string& entry : map_drives(dos_view().drives, getenv("VARC_DRIVES"))) {
-    add_error(output, "invalid VARC_DRIVES - " + entry);
-    drives_valid = false;
-  }
+  bool drives_valid = map_operand_drives(request, output);
   LibraryFile file;
   std::string problem;
   bool opened = request.standard_input ? open_standard_input(file, problem)

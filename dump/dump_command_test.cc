@@ -26,7 +26,8 @@ Parsed parse(std::vector<std::string> args) {
 
 const char* const HINT = "Try 'varcdump --help' for more information.\n";
 const char* const MODES =
-    "choose one of --check, --tokens, --source, --extract, --salvage and --textconv";
+    "choose one of --check, --tokens, --source, --extract, --salvage, --textconv, --names and "
+    "--print";
 
 TEST(DumpCommandLine, Requests) {
   struct {
@@ -82,6 +83,11 @@ TEST(DumpCommandLine, ModesThatWrite) {
       {{"--salvage", "fixed", "app"}, MODE_SALVAGE, "fixed.ilf", false, false, {}},
       {{"--salvage=dir.x/fixed.lib", "app"}, MODE_SALVAGE, "dir.x/fixed.lib", false, false, {}},
       {{"--textconv", "app"}, MODE_TEXTCONV, "", false, false, {}},
+      {{"-p", "app", "a.prg", "a.prg"}, MODE_PRINT, "", false, false, {"a.prg", "a.prg"}},
+      {{"--print", "app"}, MODE_PRINT, "", false, false, {}},
+      {{"-s", "--print", "app", "a.prg"}, MODE_PRINT, "", true, false, {"a.prg"}},
+      {{"-ps", "app"}, MODE_PRINT, "", true, false, {}},
+      {{"--names", "app"}, MODE_NAMES, "", false, false, {}},
   };
   for (const auto& c : cases) {
     Parsed parsed = parse(c.args);
@@ -124,8 +130,23 @@ TEST(DumpCommandLine, Misuse) {
       {{"--bogus", "app"}, "unknown option '--bogus'"},
       {{"-q", "app"}, "unknown option '-q'"},
       {{"-tq", "app"}, "unknown option '-q'"},
-      {{"--verify=yes", "app"}, "unknown option '--verify=yes'"},
-      {{"--ver", "app"}, "unknown option '--ver'"},  // --verify or --version
+      {{"--verify=yes", "app"}, "option '--verify' doesn't allow an argument"},
+      {{"--js=1", "app"}, "option '--json' doesn't allow an argument"},
+      {{"--names=x", "app"}, "option '--names' doesn't allow an argument"},
+      {{"--ver", "app"}, "option '--ver' is ambiguous; possibilities: '--verify' '--version'"},
+      {{"--ver=1", "app"}, "option '--ver' is ambiguous; possibilities: '--verify' '--version'"},
+      {{"--s", "app"}, "option '--s' is ambiguous; possibilities: '--source' '--salvage'"},
+      {{"--n", "app"}, "option '--n' is ambiguous; possibilities: '--names' '--null'"},
+      {{"--bogus=1", "app"}, "unknown option '--bogus=1'"},
+      {{"--=1", "app"}, "unknown option '--=1'"},
+      {{"--names", "-t", "app"}, MODES},
+      {{"-p", "--extract=out", "app"}, MODES},
+      {{"--names", "app", "a.prg"}, "--names takes no member names: it names every member"},
+      {{"-z", "app"}, "--null goes only with --names"},
+      {{"-p", "--null", "app"}, "--null goes only with --names"},
+      {{"--names", "-j", "app"}, "--json does not go with --names"},
+      {{"-pj", "app"}, "--json does not go with --print"},
+      {{"-p", "--force", "app"}, "--force goes only with --extract"},
       {{"-v", "app"}, "unknown option '-v' (-c checks the library, -V shows the version)"},
       {{"-jv", "app"}, "unknown option '-v' (-c checks the library, -V shows the version)"},
       {{"-c", "-t", "app", "a"}, MODES},
@@ -169,17 +190,51 @@ TEST(DumpCommandLine, HelpAndVersion) {
     EXPECT_EQ(0u, usage.find("Usage: varcdump [OPTION]... LIBRARY [MEMBER]...\n"));
     for (const char* option :
          {"-c, --check", "--verify", "-t, --tokens", "-s, --source", "-x, --extract=DIR", "--force",
-          "--salvage=NEW", "--textconv", "-j, --json", "-V, --version", "'-'"}) {
+          "--salvage=NEW", "--textconv", "--names", "-z, --null", "-p, --print", "-j, --json",
+          "-V, --version", "'-'"}) {
       EXPECT_NE(std::string::npos, usage.find(option)) << option;
     }
     EXPECT_EQ(std::string::npos, usage.find("-v,"));
     EXPECT_EQ("", parsed.output.err.text);
   }
-  for (const char* version : {"--version", "-V"}) {
+  for (const char* version : {"--version", "-V", "--vers", "--versi"}) {
     Parsed parsed = parse({version});
-    EXPECT_EQ(0, parsed.status);
-    EXPECT_EQ("varcdump 2.5\n", parsed.output.out.text);
+    EXPECT_EQ(0, parsed.status) << version;
+    // The GNU form: the name, the package and the version, then the copyright line
+    // and what the licence allows.
+    const std::string& text = parsed.output.out.text;
+    EXPECT_EQ(0u, text.find("varcdump (varc) 2.5\nCopyright (C) ")) << text;
+    EXPECT_EQ(text.find('\n', 20), text.find(" the varc maintainers\n") + 21) << text;
+    EXPECT_NE(std::string::npos, text.find("\nNo licence has been granted for varc yet")) << text;
+    EXPECT_EQ(VERSION_TEXT, text);
     EXPECT_EQ("", parsed.output.err.text);
+  }
+}
+
+// --names, with its --null, and a unique beginning of any long option, as getopt_long
+// takes them.
+TEST(DumpCommandLine, NamesAndAbbreviations) {
+  struct {
+    std::vector<std::string> args;
+    DumpMode mode;
+    bool null_ended;
+  } const cases[] = {
+      {{"--names", "app"}, MODE_NAMES, false},
+      {{"--names", "-z", "app"}, MODE_NAMES, true},
+      {{"app", "--null", "--names"}, MODE_NAMES, true},
+      {{"--na", "--nu", "app"}, MODE_NAMES, true},
+      {{"--che", "app"}, MODE_CHECK, false},
+      {{"--veri", "app"}, MODE_CHECK, false},
+      {{"--to", "app"}, MODE_TOKENS, false},
+      {{"--te", "app"}, MODE_TEXTCONV, false},
+      {{"--pr", "app"}, MODE_PRINT, false},
+  };
+  for (const auto& c : cases) {
+    Parsed parsed = parse(c.args);
+    EXPECT_EQ(-1, parsed.status) << c.args[0] << ": " << parsed.output.err.text;
+    EXPECT_EQ(c.mode, parsed.request.mode) << c.args[0];
+    EXPECT_EQ(c.null_ended, parsed.request.null_ended) << c.args[0];
+    EXPECT_EQ("app.ilf", parsed.request.library) << c.args[0];
   }
 }
 

@@ -56,7 +56,7 @@ const Composition COMPOSITIONS[] = {
     {0xB0, "N.E", {"D:", "NEWNAME"}, "D:NEWNAME.E"},
 };
 
-TEST(ComposeName, Table) {
+TEST(ComposeName, FlagsTakeEachFieldFromThePathOrTheNextArgument) {
   for (const Composition& c : COMPOSITIONS) {
     char out[NAME_BUFFER_SIZE];
     EXPECT_STREQ(c.result, compose_name_into(out, c.flags, c.path, c.extra))
@@ -135,7 +135,7 @@ TEST(ComposeName, SaysWhetherItsResultWasCut) {
   }
 }
 
-TEST(StringRoutines, CopyAppendAndSearch) {
+TEST(StringRoutines, CopiesAndAppendsKeepToTheirLimitsAndSearchesFindTheLast) {
   char buf[32] = "";
   EXPECT_STREQ("abc", copy_max(buf, "abcdef", 3));
   EXPECT_STREQ("ab", copy_max(buf, "ab", 5));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/scratch_directory.h"
+#include "tests/support/memory_scratch_directory.h"
 
 namespace {
 
@@ -35,16 +36,16 @@ Names found(int skip, int max, const char* dir, unsigned flags, const char* patt
   return names;
 }
 
+// A directory in memory with files, hidden ones among them, and two directories.
 struct SearchFixture {
-  ScratchDirectory dir;
+  MemoryScratchDirectory dir;
   SearchFixture() {
     for (const char* name : {"main.prg", "main.bak", "util.prg", "readme", ".hidden.prg"})
       dir.write(name, "");
-    mkdir("Sub", 0755);
+    dir.make_directory("Sub");
     dir.write("Sub/sub.prg", "");
-    mkdir(".config", 0755);
+    dir.make_directory(".config");
     dir.write(".config/settings", "");
-    reset_dos_view();
   }
 };
 
@@ -56,7 +57,7 @@ struct FindCase {
   bool unreadable = false;  // a directory that is not there is no empty directory: -1
 };
 
-TEST(FindFiles, ModesDirectoriesAndAttributeSets) {
+TEST(FindFiles, EachModeBuildsItsPatternAndEachFlagAdmitsItsAttributeSet) {
   SearchFixture fixture;
   const Names prg = {".HIDDEN.PRG", "MAIN.PRG", "UTIL.PRG"};
   const FindCase cases[] = {
@@ -107,10 +108,9 @@ TEST(FindFiles, ModesDirectoriesAndAttributeSets) {
   }
 }
 
-TEST(FindFiles, ParentDirectory) {
+TEST(FindFiles, ParentStepsSearchTheDirectoryAbove) {
   SearchFixture fixture;
-  ASSERT_EQ(0, chdir("Sub"));
-  reset_dos_view();  // the tool never changes its working directory; a test does
+  ASSERT_TRUE(fixture.dir.change_directory("Sub"));
   EXPECT_EQ(Names({".HIDDEN.PRG", "MAIN.PRG", "UTIL.PRG"}),
             sorted(found(0, 100, "..\\", FIND_PATTERN, "*.prg")));
   EXPECT_EQ(Names({"MAIN.PRG"}), found(0, 100, "../", FIND_PATTERN, "main.prg"));
@@ -123,7 +123,7 @@ TEST(FindFiles, ASearchThatNamesNoFileReadsNothing) {
   SearchFixture fixture;
   const std::string fits(70, 'd'), too_long(72, 'd');  // with "\MAIN.PRG": 79 and 81
   for (const std::string& made : {fits, too_long}) {
-    ASSERT_EQ(0, mkdir(made.c_str(), 0755));
+    ASSERT_TRUE(fixture.dir.make_directory(made));
     fixture.dir.write(made + "/main.prg", "");
     fixture.dir.write(made + "/main.p", "");  // what the cut pattern spells
   }

@@ -31,9 +31,9 @@
 #include "dump/tokens/compiled_member.h"
 #include "dump/tokens/token_listing.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/memory_file_system.h"
 #include "tests/compile_text.h"
 #include "tests/json_value.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/varcdump_input.h"
 
 namespace {
@@ -43,10 +43,10 @@ namespace {
 constexpr size_t MEMBERS_TRIED = 16;
 
 // The folder of the texts that are compiled, in the file system in memory.
-const std::string scratch = "/fuzz/";
+const std::string scratch = std::string(memory_fs::WORKING_DIRECTORY) + "/";
 
 // The folder into which the writing modes write; emptied after each of them.
-const std::string output_folder = "/fuzz2";
+const std::string output_folder = memory_fs::OTHER_DIRECTORY;
 
 using fuzz_support::check;
 
@@ -219,7 +219,8 @@ void check_extract(const DumpInput& input, bool as_source) {
   for (const std::string& name : memory_fs::names_in(output_folder))
     files[name] = memory_fs::read_file(output_folder + "/" + name);
   take_output();
-  check(memory_fs::names_in("/") == std::vector<std::string>({"fuzz", "fuzz2"}),
+  check(memory_fs::names_in("/") == std::vector<std::string>({memory_fs::WORKING_DIRECTORY + 1,
+                                                              memory_fs::OTHER_DIRECTORY + 1}),
         "extraction wrote outside its folder");
   if (input.layout.has_magic && input.layout.magic != LIBRARY_MAGIC) {
     check(status == 1 && files.empty(), "extraction from no library wrote a file");

@@ -15,8 +15,8 @@
 #include "compiler/encoder.h"
 #include "compiler/lexer.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/memory_file_system.h"
 #include "platform/dos/dos_files.h"
+#include "tests/support/memory_file_system.h"
 
 namespace {
 
@@ -52,6 +52,8 @@ bool same_values(const Token& token, const DecodedToken& decoded) {
       return decoded.qualified == token.qualified && decoded.name == token.name &&
              decoded.qualifier == (token.qualified ? token.qualifier : "");
     case TOKEN_REAL:
+      // The same bits, not an equal value: -0.0 is not 0.0 here.
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
       return memcmp(&decoded.real, &token.real, sizeof token.real) == 0;
     case TOKEN_INTEGER:
       return decoded.integer == token.integer;

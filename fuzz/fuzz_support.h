@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 namespace fuzz_support {
 

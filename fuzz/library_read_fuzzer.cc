@@ -81,7 +81,7 @@ void extract_one(Run& run, Stream* library, const Loaded& member, const uint8_t*
     std::string expected(
         reinterpret_cast<const char*>(data) + (member.size > 0 ? member.offset : 0),
         static_cast<size_t>(member.size));
-    check(memory_fs::read_file(member.name.c_str()) == expected, "extracted bytes differ");
+    check(memory_fs::read_file(member.name) == expected, "extracted bytes differ");
   }
   // A file written before a read error was found stays too; the next input starts clean.
   if (member.name != LIBRARY) memory_fs::remove(member.name);

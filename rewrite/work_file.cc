@@ -121,12 +121,9 @@ bool write_copy(Stream* in, const std::string& src, Stream* out) {
   char buffer[COPY_BUFFER_SIZE];
   while (ok) {
     size_t n = stream_read(in, buffer, sizeof buffer);
-    if (stream_error(in) != 0)
-      ok = false;
-    else if (n == 0)
-      break;
-    else if (stream_write(out, buffer, n) != n)
-      ok = false;
+    bool read_ok = stream_error(in) == 0;
+    if (read_ok && n == 0) break;
+    ok = read_ok && stream_write(out, buffer, n) == n;
   }
   return ok && stream_sync(out) == 0;
 }

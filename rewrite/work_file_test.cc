@@ -274,7 +274,7 @@ TEST(ReplaceFile, FailedCopyKeepsTheSource) {
 
 // The work file on disk and the library on a memory file system: the host's rename
 // refuses, and the copy goes through a unique file beside the library.
-TEST(ReplaceFile, AcrossFileSystems) {
+TEST(ReplaceFile, AcrossFileSystemsACopyBesideTheLibraryTakesItsPlace) {
   ScratchDirectory dir;
   UniqueNames names;
   char other[] = "/dev/shm/varc-XXXXXX";

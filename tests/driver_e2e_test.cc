@@ -16,7 +16,7 @@ TEST(Driver, NoArgumentsGiveBannerEmptyLineAndUsage) {
   EXPECT_EQ(1, run.status);
 }
 
-TEST(Driver, UsageCases) {
+TEST(Driver, AnUnknownOrIncompleteCommandGivesTheUsageAndTouchesNothing) {
   ScratchDirectory dir;
   dir.write("app.ilf", std::string("\xFE\x17\x00\x00", 4));
   const std::vector<std::vector<std::string>> cases = {

@@ -188,7 +188,7 @@ TEST(Extract, DataOutsideTheLibraryIsAReadError) {
   }
 }
 
-TEST(Extract, OutputThatCannotBeCreated) {
+TEST(Extract, AnOutputThatCannotBeCreatedEndsTheRunBeforeTheNextMember) {
   ScratchDirectory dir;
   Fixture fixture;
   dir.write("app.ilf", fixture.library);

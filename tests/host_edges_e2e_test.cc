@@ -793,13 +793,65 @@ const Situation SITUATIONS[] = {
        std::string app = mapped_project(s);
        ScratchDirectory::write("app.ilf", OLD_LIBRARY);
        s.env.back() += ";D=/";
-       s.args = {"app"};
+       s.args = {"D:app"};
        s.varcdump = true;
        s.status = 1;
        s.err = "varcdump: invalid VARC_DRIVES - D=/\n";
        s.also = [](const VarcRun& run) {
          EXPECT_NE(std::string::npos, run.out.find("keep.dat")) << run.out;
        };
+       return true;
+     }},
+    {"a mapping that varcdump does not use, valid or not, cannot fail its run",
+     [](Scene& s) {
+       mapped_project(s);
+       ScratchDirectory::write("app.ilf", OLD_LIBRARY);
+       s.env.back() += ";D=/;Q=/no/such/directory;junk";
+       s.args = {"--check", "app"};
+       s.varcdump = true;
+       s.also = [](const VarcRun& run) { EXPECT_EQ("app.ilf: sound, 2 members\n", run.out); };
+       return true;
+     }},
+    {"varcdump takes .. out of a mapped drive as the host does, for a path without a letter",
+     [](Scene& s) {
+       mapped_project(s);
+       ScratchDirectory::write("../../demo.ilf",
+                               sound_library({{"outside.prg", "\x14o", 1, 0x14}}));
+       ScratchDirectory::write("../demo.ilf", sound_library({{"inside.prg", "\x14i", 1, 0x14}}));
+       s.args = {"../../demo"};
+       s.varcdump = true;
+       s.also = [](const VarcRun& run) {
+         EXPECT_NE(std::string::npos, run.out.find("outside.prg")) << run.out;
+         EXPECT_EQ(std::string::npos, run.out.find("inside.prg")) << run.out;
+       };
+       return true;
+     }},
+    {"with C mapped elsewhere, varcdump's operands are still the host paths given",
+     [](Scene& s) {
+       std::string app = mapped_project(s);
+       std::string scratch = app.substr(0, app.size() - strlen("/m/n/app"));
+       EXPECT_EQ(0, mkdir((scratch + "/c").c_str(), 0755));
+       EXPECT_EQ(0, mkdir((scratch + "/out").c_str(), 0755));
+       s.env.back() += ";C=" + scratch + "/c";
+       ScratchDirectory::write(scratch + "/app.ilf", OLD_LIBRARY);
+       s.args = {"--extract", scratch + "/out", scratch + "/app", "keep.dat"};
+       s.varcdump = true;
+       s.changes["out/keep.dat"] = "\x14kept";
+       s.also = [scratch](const VarcRun& run) {
+         EXPECT_EQ("1 member written to " + scratch + "/out\n", run.out);
+       };
+       return true;
+     }},
+    {"and so is the new library of a salvage",
+     [](Scene& s) {
+       std::string app = mapped_project(s);
+       std::string scratch = app.substr(0, app.size() - strlen("/m/n/app"));
+       EXPECT_EQ(0, mkdir((scratch + "/c").c_str(), 0755));
+       s.env.back() += ";C=" + scratch + "/c";
+       ScratchDirectory::write(scratch + "/app.ilf", OLD_LIBRARY);
+       s.args = {"--salvage", scratch + "/fixed", scratch + "/app.ilf"};
+       s.varcdump = true;
+       s.changes["fixed.ilf"] = OLD_LIBRARY;
        return true;
      }},
 };

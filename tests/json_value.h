@@ -1,7 +1,8 @@
 // A strict reader of JSON for tests: the whole text must be one value by the JSON
 // grammar, with nothing but blanks around it. varcdump writes pure ASCII, so a raw
-// byte from 128 up is refused too; \u0000 to \u00ff read back as the byte of that
-// number, as varcdump escapes member names and strings.
+// byte from 128 up is refused too; a \u escape reads back as its character in UTF-8,
+// as every JSON reader reads it (a surrogate pair as the one character it makes, a
+// lone surrogate refused).
 #pragma once
 
 #include <cstdlib>
@@ -13,7 +14,7 @@ struct JsonValue {
   enum Kind { NUL, BOOLEAN, NUMBER, STRING, ARRAY, OBJECT } kind = NUL;
   bool boolean = false;
   double number = 0;
-  std::string text;  // a string's bytes
+  std::string text;  // a string's text, in UTF-8
   std::vector<JsonValue> items;
   std::vector<std::pair<std::string, JsonValue>> members;
 
@@ -97,8 +98,23 @@ class JsonReader {
       out += meaning[which];
       return true;
     }
-    if (c != 'u' || at_ + 4 > text_.size()) return false;
+    if (c != 'u') return false;
     unsigned code = 0;
+    if (!read_unit(code)) return false;
+    if (code >= 0xDC00 && code <= 0xDFFF) return false;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      unsigned low = 0;
+      if (!take_word("\\u") || !read_unit(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(out, code);
+    return true;
+  }
+
+  // The four hexadecimal digits of a \u escape.
+  bool read_unit(unsigned& code) {
+    if (at_ + 4 > text_.size()) return false;
+    code = 0;
     for (int i = 0; i < 4; ++i) {
       char h = text_[at_++];
       int digit = h >= '0' && h <= '9'   ? h - '0'
@@ -108,9 +124,25 @@ class JsonReader {
       if (digit < 0) return false;
       code = code * 16 + static_cast<unsigned>(digit);
     }
-    if (code > 0xFF) return false;  // varcdump never writes other characters
-    out += static_cast<char>(code);
     return true;
+  }
+
+  static void append_utf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | code >> 6);
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | code >> 12);
+      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | code >> 18);
+      out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
   }
 
   bool read_string(std::string& out) {

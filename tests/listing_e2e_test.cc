@@ -52,7 +52,7 @@ TEST(Listing, WholeLibraryInAscendingByteOrder) {
   EXPECT_EQ(0, run.status);
 }
 
-TEST(Listing, NamedMembers) {
+TEST(Listing, EachNamedMemberIsFoundByItsReducedNameOrReported) {
   ScratchDirectory dir;
   dir.write("app.ilf", four_members());
   const std::string prog = "         7  Sat Mar 05 22:07:09 1988  prog.prg\n";
@@ -186,7 +186,7 @@ TEST(Listing, TimesInTheZoneOfTz) {
 }
 
 // The count field's whole range: 65,535 members, each listed once, in order.
-TEST(Listing, FullDirectory) {
+TEST(Listing, EveryOf65535MembersIsListedOnceInOrder) {
   ScratchDirectory dir;
   std::vector<EntryBytes> entries;
   std::string expected = banner_text();

@@ -25,7 +25,7 @@ const char* const NOT_ALTERED = "varc: fatal errors - library not altered\n";
 const std::string OLD_LIBRARY =
     sound_library({{"keep.prg", "kept data", 9, 0x14}, {"drop.prg", "dropped", 8, 0x14}});
 
-TEST(RewriteHazards, LibraryOnAnotherFileSystem) {
+TEST(RewriteHazards, ALibraryOnAnotherFileSystemIsRewrittenWithItsBitsAndNoLeftover) {
   ScratchDirectory dir;
   char shm[] = "/dev/shm/varc-lib-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(shm));

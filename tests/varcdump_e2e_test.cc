@@ -1,9 +1,11 @@
 // varcdump as a user meets it: the directory of libraries that varc built, narrowed
 // to members, check on sound and damaged libraries written byte by byte, the tokens
 // of compiled members, the JSON forms, the library from standard input, output that
-// cannot be written, and the command line's help, version and misuse.
+// cannot be written, the command line's help, version and misuse, and the names and
+// bytes of members for scripts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -86,13 +88,17 @@ TEST(VarcdumpDirectory, Json) {
   ASSERT_EQ(0, run.status) << run.err;
   JsonValue json;
   ASSERT_TRUE(parse_json(run.out, json)) << run.out;
+  EXPECT_EQ(1, json.get("format")->number);
   EXPECT_EQ("app.ilf", json.get("library")->text);
+  EXPECT_EQ("file", json.get("input")->text);
   EXPECT_EQ(static_cast<double>(bytes.size()), json.get("file_size")->number);
   EXPECT_EQ(6142, json.get("magic")->number);
   EXPECT_EQ(1, json.get("count")->number);
+  EXPECT_EQ(1, json.get("member_count")->number);
   ASSERT_EQ(1u, json.get("members")->items.size());
   const JsonValue& member = json.get("members")->items[0];
   EXPECT_EQ("x.prg", member.get("name")->text);
+  EXPECT_EQ(nullptr, member.get("name_bytes")) << "a name of valid UTF-8 is its text alone";
   EXPECT_EQ(0, member.get("type")->number);
   EXPECT_EQ("compiled source", member.get("meaning")->text);
   EXPECT_EQ(1720000000, member.get("time")->number);
@@ -103,13 +109,33 @@ TEST(VarcdumpDirectory, Json) {
   EXPECT_EQ(true, json.get("canonical")->boolean);
   EXPECT_TRUE(json.get("departures")->items.empty());
 
+  // A name that is not UTF-8: each byte the character of its number, and the bytes
+  // themselves beside it in hexadecimal.
   run = run_varcdump({"-j", "odd"}, {"TZ=GMT0"});
   ASSERT_TRUE(parse_json(run.out, json)) << run.out;
-  EXPECT_EQ("caf\xE9\"\\", json.get("members")->items[0].get("name")->text);
-  EXPECT_EQ("1969-12-31T23:59:59Z", json.get("members")->items[0].get("utc")->text);
+  const JsonValue& odd = json.get("members")->items[0];
+  EXPECT_EQ("caf\xC3\xA9\"\\", odd.get("name")->text);
+  ASSERT_NE(nullptr, odd.get("name_bytes"));
+  EXPECT_EQ("636166e9225c", odd.get("name_bytes")->text);
+  EXPECT_EQ("1969-12-31T23:59:59Z", odd.get("utc")->text);
   EXPECT_FALSE(json.get("canonical")->boolean);
   ASSERT_EQ(1u, json.get("departures")->items.size());
-  EXPECT_EQ("bytes after the last member's data", json.get("departures")->items[0].text);
+  const JsonValue& departure = json.get("departures")->items[0];
+  EXPECT_EQ("bytes_after_data", departure.get("code")->text);
+  EXPECT_EQ("bytes after the last member's data", departure.get("departure")->text);
+
+  // A name of valid UTF-8 is that text, which a script hands back to varc as it is.
+  dir.write("caf\xC3\xA9.prg", "\x14menu");
+  ASSERT_EQ(0, run_varc({"u", "utf", "caf\xC3\xA9.prg"}).status);
+  run = run_varcdump({"-j", "utf"});
+  ASSERT_TRUE(parse_json(run.out, json)) << run.out;
+  const JsonValue& utf = json.get("members")->items.at(0);
+  EXPECT_EQ(nullptr, utf.get("name_bytes"));
+  EXPECT_NE(std::string::npos, run.out.find("\"name\": \"caf\\u00e9.prg\"")) << run.out;
+  ASSERT_EQ(0, mkdir("out", 0755));
+  VarcRun extracted = run_varc({"x", "utf", "out/" + utf.get("name")->text});
+  EXPECT_EQ(0, extracted.status) << extracted.err;
+  EXPECT_EQ("\x14menu", dir.read("out/caf\xC3\xA9.prg"));
 }
 
 // Member names narrow the table to their lines, as varc t narrows its listing; the
@@ -235,7 +261,7 @@ TEST(VarcdumpTokens, MembersOneTokenALine) {
   EXPECT_EQ("=", tokens[1].get("word")->text);
   EXPECT_EQ("EQ", tokens[1].get("spellings")->items.at(1).text);
   EXPECT_EQ(1, tokens[2].get("value")->number);
-  EXPECT_EQ(10, tokens[3].get("code")->number);
+  EXPECT_EQ(10, tokens[3].get("token_code")->number);
   EXPECT_EQ("end", tokens[4].get("kind")->text);
   EXPECT_EQ(11, tokens[4].get("offset")->number);
 }
@@ -265,14 +291,26 @@ TEST(VarcdumpCommandLine, HelpVersionAndMisuse) {
   EXPECT_EQ("", help.err);
   EXPECT_EQ(0, help.status);
   VarcRun version = run_varcdump({"--version"});
-  EXPECT_EQ("varcdump 2.5\n", version.out);
   EXPECT_EQ(0, version.status);
+  // The GNU form, the holder as the copyright file of the package names it.
+  std::string copyright = ScratchDirectory::read(examples_directory() + "/../doc/copyright");
+  size_t field = copyright.find("\nCopyright: ");
+  ASSERT_NE(std::string::npos, field);
+  std::string holder = copyright.substr(field + 12, copyright.find('\n', field + 1) - field - 12);
+  EXPECT_EQ("2026 the varc maintainers", holder);
+  EXPECT_EQ(0u, version.out.find("varcdump (varc) 2.5\nCopyright (C) " + holder + "\n"))
+      << version.out;
+  EXPECT_NE(std::string::npos, copyright.find("no licence has been granted yet"));
+  EXPECT_NE(std::string::npos, version.out.find("\nNo licence has been granted for varc yet"));
   const std::vector<std::string> misuses[] = {{},
                                               {"--bogus", "app"},
                                               {"-v", "app"},
                                               {"-c", "-s", "app", "a"},
                                               {"-c", "app", "a.prg"},
-                                              {"-s", "-j", "app", "a.prg"}};
+                                              {"-s", "-j", "app", "a.prg"},
+                                              {"--ver", "app"},
+                                              {"--json=1", "app"},
+                                              {"-z", "app"}};
   for (const auto& args : misuses) {
     VarcRun run = run_varcdump(args);
     EXPECT_EQ(2, run.status) << run.err;
@@ -280,6 +318,76 @@ TEST(VarcdumpCommandLine, HelpVersionAndMisuse) {
     EXPECT_EQ(0u, run.err.find("varcdump: ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("\nTry 'varcdump --help' for more information.\n"));
   }
+}
+
+// The errors of long options in the words of getopt, which users of every GNU tool
+// know, and a beginning that only one option has is that option.
+TEST(VarcdumpCommandLine, LongOptionsAsGetoptTakesThem) {
+  ScratchDirectory dir;
+  build_library(dir);
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--ver", "app"},
+       "varcdump: option '--ver' is ambiguous; possibilities: '--verify' "
+       "'--version'\n"},
+      {{"--json=1", "app"}, "varcdump: option '--json' doesn't allow an argument\n"},
+      {{"--textc=yes", "app"}, "varcdump: option '--textconv' doesn't allow an argument\n"},
+  };
+  for (const auto& c : cases) {
+    VarcRun run = run_varcdump(c.args);
+    EXPECT_EQ(2, run.status) << c.args[0];
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(std::string(c.err) + "Try 'varcdump --help' for more information.\n", run.err);
+  }
+  VarcRun whole = run_varcdump({"--check", "app"});
+  VarcRun cut = run_varcdump({"--che", "app"});
+  EXPECT_EQ(0, cut.status) << cut.err;
+  EXPECT_EQ(whole.out, cut.out);
+  EXPECT_EQ("app.ilf: sound, 3 members\n", cut.out);
+}
+
+// --names gives the names as they are, one a line or NUL-ended, and --print the bytes
+// of the members named, back to back: the two together take every member out through
+// xargs -0, even one whose name holds a blank and a line end.
+TEST(VarcdumpScripting, NamesAndPrintThroughAPipe) {
+  ScratchDirectory dir;
+  const std::string odd("a b\nc.dat");
+  dir.write("odd.ilf", sound_library({{odd, "\x14odd", 0, 0x14},
+                                      {"caf\xC3\xA9.frm", "\x16\xC3\xA9", 0, 0x16},
+                                      {"menu.prg", "\x14menu", 0, 0x14}}));
+  VarcRun names = run_varcdump({"--names", "odd"});
+  EXPECT_EQ(0, names.status) << names.err;
+  EXPECT_EQ(odd + "\ncaf\xC3\xA9.frm\nmenu.prg\n", names.out);
+  VarcRun nul = run_varcdump({"--names", "--null", "odd"});
+  EXPECT_EQ(odd + '\0' + "caf\xC3\xA9.frm" + '\0' + "menu.prg" + '\0', nul.out);
+  const std::string& binary = varcdump_binary();
+  VarcRun each =
+      run_program("/bin/sh", {"-c", "\"$0\" --names -z odd | xargs -0 \"$0\" -p odd", binary});
+  EXPECT_EQ(0, each.status) << each.err;
+  EXPECT_EQ("\x14odd\x16\xC3\xA9\x14menu", each.out);
+  VarcRun missing = run_varcdump({"-p", "odd", "nosuch.prg", "menu.prg"});
+  EXPECT_EQ(1, missing.status);
+  EXPECT_EQ("\x14menu", missing.out);
+  EXPECT_EQ("varcdump: nosuch.prg not in library\n", missing.err);
+}
+
+// --print --source is the text of --source for one member, and --print alone the
+// bytes that varc x writes.
+TEST(VarcdumpScripting, PrintIsWhatSourceAndVarcXGive) {
+  ScratchDirectory dir;
+  build_library(dir);
+  VarcRun text = run_varcdump({"--source", "app", "a.prg"});
+  ASSERT_EQ(0, text.status) << text.err;
+  VarcRun printed = run_varcdump({"--print", "--source", "app", "a.prg"});
+  EXPECT_EQ(0, printed.status) << printed.err;
+  EXPECT_EQ(text.out, printed.out);
+  ASSERT_EQ(0, mkdir("x", 0755));
+  ASSERT_EQ(0, run_varc({"x", "app", "x/a.prg", "x/b.frm"}).status);
+  VarcRun bytes = run_varcdump({"-p", "app", "a.prg", "b.frm"});
+  EXPECT_EQ(0, bytes.status) << bytes.err;
+  EXPECT_EQ(dir.read("x/a.prg") + dir.read("x/b.frm"), bytes.out);
 }
 
 TEST(VarcdumpCommandLine, FindsTheLibraryAsVarcDoes) {
@@ -337,7 +445,11 @@ TEST(VarcdumpCommandLine, LibraryFromStandardInput) {
     VarcRun expected = run_varcdump(on_file);
     for (const Prepare& prepare : {Prepare(from_file), Prepare(from_pipe)}) {
       VarcRun run = run_program(varcdump_binary(), on_input, {}, prepare);
+      // The text calls the library "(standard input)"; JSON says where it came from.
       std::string out = expected.out;
+      const std::string json_file = "\"library\": \"app.ilf\",\n  \"input\": \"file\"";
+      for (size_t at; (at = out.find(json_file)) != std::string::npos;)
+        out.replace(at, json_file.size(), "\"library\": null,\n  \"input\": \"standard input\"");
       for (size_t at; (at = out.find("app.ilf")) != std::string::npos;) {
         out.replace(at, 7, "(standard input)");
       }

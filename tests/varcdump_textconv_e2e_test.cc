@@ -1,10 +1,10 @@
 // varcdump --textconv end to end: libraries in a real git repository, where with the
 // attribute and the textconv setting of the README `git diff` and `git log -p` show
-// the source line that changed between two commits of a library, with the rest of its
-// recipe the hunk headers name the member and git keeps the texts, and its .gitignore
-// lines leave out the work files; and the text itself,
-// whose dumps are those of hexdump -C and which is the same whatever the name under
-// which the library is read.
+// the source line that changed between two commits of a library, the same with drives
+// mapped in the shell; with the rest of its recipe the hunk headers name the member
+// and git keeps the texts, and its .gitignore lines leave out the work files; and the
+// text itself, whose dumps are those of hexdump -C and which is the same whatever the
+// name under which the library is read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,12 +25,16 @@ std::string varcdump_folder() {
   return binary.substr(0, binary.rfind('/'));
 }
 
-// Runs git in the working directory, with no configuration but the repository's own.
-VarcRun git(const std::vector<std::string>& args, const ScratchDirectory& dir) {
+// Runs git in the working directory, with no configuration but the repository's own,
+// and the variables `more` besides.
+VarcRun git(const std::vector<std::string>& args, const ScratchDirectory& dir,
+            const Environment& more = {}) {
   const char* path = getenv("PATH");
-  return run_program("/usr/bin/git", args,
-                     {"PATH=" + varcdump_folder() + ":" + (path != nullptr ? path : "/usr/bin"),
-                      "HOME=" + dir.path(), "GIT_CONFIG_NOSYSTEM=1", "GIT_PAGER=cat", "LC_ALL=C"});
+  Environment environment = {
+      "PATH=" + varcdump_folder() + ":" + (path != nullptr ? path : "/usr/bin"),
+      "HOME=" + dir.path(), "GIT_CONFIG_NOSYSTEM=1", "GIT_PAGER=cat", "LC_ALL=C"};
+  environment.insert(environment.end(), more.begin(), more.end());
+  return run_program("/usr/bin/git", args, environment);
 }
 
 void commit_all(const ScratchDirectory& dir, const std::string& message) {
@@ -65,6 +69,14 @@ class LibraryHistory : public ::testing::Test {
   void set_textconv() {
     dir_.write(".gitattributes", "*.ilf diff=varcdump\n");
     ASSERT_EQ(0, git({"config", "diff.varcdump.textconv", "varcdump --textconv"}, dir_).status);
+  }
+
+  // The library in the work tree made from a third version of the menu, uncommitted.
+  void menu_changed_in_work_tree() {
+    std::string menu = ScratchDirectory::read("src/menu.prg");
+    menu.replace(menu.find("\"ORDER DESK 2\""), 14, "\"ORDER DESK 3\"");
+    dir_.write("src/menu.prg", menu);
+    ASSERT_EQ(0, run_varc({"u", "app", "src/menu.prg"}, EPOCH).status);
   }
 
   const Environment EPOCH = {"SOURCE_DATE_EPOCH=573747429"};
@@ -107,6 +119,32 @@ TEST_F(LibraryHistory, GitDiffShowsTheChangedSourceLine) {
   // The first commit shows the whole library as added text.
   EXPECT_NE(std::string::npos, log.out.find("\n+== logo.frm: binary form 0x14, 15 bytes\n"))
       << log.out;
+}
+
+// The README's two recipes together: with the project mapped as a drive in the shell
+// (as for reproducible builds), git still hands varcdump the paths of its temporary
+// files and of the work tree, which are host paths, and the diff is the one made
+// without a mapping. So it is when C is mapped elsewhere, and when the mapping is not
+// even valid: varcdump's operands name no drive.
+TEST_F(LibraryHistory, GitDiffIsTheSameWithDrivesMappedInTheShell) {
+  set_textconv();
+  ASSERT_EQ(0, mkdir("c", 0755));
+  menu_changed_in_work_tree();
+  const std::vector<std::string> diffs[] = {{"diff", "HEAD~1", "HEAD", "--", "app.ilf"},
+                                            {"diff", "HEAD~1", "--", "app.ilf"}};
+  for (const auto& args : diffs) {
+    VarcRun unmapped = git(args, dir_);
+    ASSERT_EQ(0, unmapped.status) << unmapped.err;
+    ASSERT_NE(std::string::npos, unmapped.out.find("+TEXT 2, 10 \"ORDER DESK")) << unmapped.out;
+    for (const std::string& drives :
+         {"D=" + dir_.path(), "C=" + dir_.path() + "/c;D=" + dir_.path(),
+          "D=" + dir_.path() + ";D=/;E=/no/such/directory"}) {
+      VarcRun mapped = git(args, dir_, {"VARC_DRIVES=" + drives});
+      EXPECT_EQ(0, mapped.status) << drives << ": " << mapped.err;
+      EXPECT_EQ("", mapped.err) << drives;
+      EXPECT_EQ(unmapped.out, mapped.out) << drives;
+    }
+  }
 }
 
 // The rest of the README's recipe: hunk headers that name the member, and the texts

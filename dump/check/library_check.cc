@@ -234,10 +234,11 @@ std::string finding_line(const Finding& finding) {
 
 std::string json_finding(const Finding& finding) {
   std::string index = finding.has_entry ? std::to_string(finding.index) : "null";
-  std::string name = finding.has_entry ? json_string(finding.name) : "null";
-  return "{\"index\": " + index + ", \"name\": " + name +
-         ", \"offset\": " + std::to_string(finding.offset) + ", \"code\": \"" +
-         problem_code_name(finding.code) + "\", \"problem\": " + json_string(finding.problem) + "}";
+  std::string name =
+      finding.has_entry ? json_bytes_member("name", finding.name) : std::string("\"name\": null");
+  return "{\"index\": " + index + ", " + name + ", \"offset\": " + std::to_string(finding.offset) +
+         ", \"code\": \"" + problem_code_name(finding.code) +
+         "\", \"problem\": " + json_string(finding.problem) + "}";
 }
 
 std::string closing_line(const DumpInput& input, size_t problems) {
@@ -280,9 +281,8 @@ int check_library(const DumpInput& input, bool json, DumpOutput& output) {
   size_t problems = 0;
   JsonList list{"    ", "  "};
   if (json) {
-    put_text(output.out, "{\n  \"library\": " + json_string(input.library_path) +
-                             ",\n  \"members\": " + std::to_string(input.layout.entries.size()) +
-                             ",\n  \"problems\": ");
+    put_text(output.out, json_opening(input) + ",\n  \"member_count\": " +
+                             std::to_string(input.layout.entries.size()) + ",\n  \"problems\": ");
   }
   bool checked = find_problems(input, [&](const Finding& finding) {
     ++problems;

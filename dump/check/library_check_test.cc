@@ -48,7 +48,7 @@ TEST_F(LibraryCheckTest, SoundLibrariesHaveNoFindings) {
     EXPECT_EQ(std::vector<std::string>{}, described(bytes));
 }
 
-TEST_F(LibraryCheckTest, HeaderProblems) {
+TEST_F(LibraryCheckTest, AShortOrWrongHeaderIsAFindingAtItsOffset) {
   struct {
     const char* what;
     std::string bytes;
@@ -66,7 +66,7 @@ TEST_F(LibraryCheckTest, HeaderProblems) {
   for (const auto& c : cases) EXPECT_EQ(c.findings, described(c.bytes)) << c.what;
 }
 
-TEST_F(LibraryCheckTest, EntryProblems) {
+TEST_F(LibraryCheckTest, EachFaultOfAnEntryIsAFindingAtItsField) {
   auto one = [](const EntryBytes& entry, const std::string& data = "") {
     return library_bytes(1, {entry}, data);
   };
@@ -105,7 +105,7 @@ TEST_F(LibraryCheckTest, EntryProblems) {
   for (const auto& c : cases) EXPECT_EQ(c.findings, described(c.bytes)) << c.what;
 }
 
-TEST_F(LibraryCheckTest, ProblemsBetweenEntries) {
+TEST_F(LibraryCheckTest, OrderDuplicatesAndOverlapsBetweenEntriesAreFound) {
   struct {
     const char* what;
     std::string bytes;
@@ -137,7 +137,7 @@ TEST_F(LibraryCheckTest, ProblemsBetweenEntries) {
   for (const auto& c : cases) EXPECT_EQ(c.findings, described(c.bytes)) << c.what;
 }
 
-TEST_F(LibraryCheckTest, CompiledMembers) {
+TEST_F(LibraryCheckTest, FaultsOfCompiledMembersAreFoundInTheirTokenStreams) {
   auto compiled = [](const std::string& data, uint16_t type = 0) {
     return library_bytes(1, {{"a.prg", type, 0, 32, static_cast<int32_t>(data.size())}}, data);
   };
@@ -196,6 +196,8 @@ TEST_F(LibraryCheckTest, NeverStopsAtTheFirstProblem) {
                 "entry 1 @32: not in ascending name order: comes before entry 0 \"c.prg\"",
                 "entry 1 @116: the data overlaps that of entry 0 \"c.prg\"",
                 "entry 1 @119: token stream: missing end marker",  // 1 is NUM under the key 'A'
+                // One finding, cut over two lines.
+                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                 "entry 2 @60: the name \"E.PRG\" is not in reduced form: varc takes it for "
                 "\"e.prg\"",
                 "entry 2 @60: not in ascending name order: comes before entry 1 \"a.prg\"",
@@ -219,10 +221,12 @@ TEST_F(LibraryCheckTest, ReportsAsTextAndJson) {
   EXPECT_EQ("", text.err.text);
   EXPECT_EQ(1, check_library(memory.input(), true, json));
   EXPECT_EQ(
-      "{\n  \"library\": \"app.ilf\",\n  \"members\": 2,\n  \"problems\": [\n"
+      "{\n  \"format\": 1,\n  \"library\": \"app.ilf\",\n  \"input\": \"file\",\n"
+      "  \"member_count\": 2,\n  \"problems\": [\n"
       "    {\"index\": 0, \"name\": \"b.frm\", \"offset\": 18, \"code\": \"unknown_type\", "
       "\"problem\": \"unknown type 0x0015\"},\n"
-      "    {\"index\": 1, \"name\": \"a\\\"\\u00e9\", \"offset\": 32, \"code\": \"name_order\", "
+      "    {\"index\": 1, \"name\": \"a\\\"\\u00e9\", \"name_bytes\": \"6122e9\", \"offset\": 32, "
+      "\"code\": \"name_order\", "
       "\"problem\": \"not in ascending name order: comes before entry 0 \\\"b.frm\\\"\"}\n"
       "  ],\n  \"sound\": false\n}\n",
       json.out.text);
@@ -233,7 +237,8 @@ TEST_F(LibraryCheckTest, ReportsAsTextAndJson) {
   EXPECT_EQ("app.ilf: sound, 0 members\n", good.out.text);
   EXPECT_EQ(0, check_library(sound.input(), true, good_json));
   EXPECT_EQ(
-      "{\n  \"library\": \"app.ilf\",\n  \"members\": 0,\n  \"problems\": [],\n"
+      "{\n  \"format\": 1,\n  \"library\": \"app.ilf\",\n  \"input\": \"file\",\n"
+      "  \"member_count\": 0,\n  \"problems\": [],\n"
       "  \"sound\": true\n}\n",
       good_json.out.text);
 }

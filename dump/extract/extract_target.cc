@@ -1,5 +1,5 @@
 // The checks of a member's file name, and the life of its file: a work file beside the
-// name, through the DOS-path services to find the name and the work-file module for
+// name, through the lookup of the name in DIR on the host and the work-file module for
 // the rest.
 #include "dump/extract/extract_target.h"
 
@@ -22,17 +22,20 @@ std::string path_in_directory(const std::string& directory, const std::string& n
   return directory + (ends_in_separator ? "" : "/") + name;
 }
 
-TargetOpening open_target(const std::string& path, bool force, const Stream* library,
+TargetOpening open_target(const TargetName& name, bool force, const Stream* library,
                           ExtractTarget& target) {
   target = ExtractTarget{};
-  target.path = path;
+  target.path = name.path;
   target.force = force;
-  if (force && library != nullptr && stream_is_file(library, path.c_str()))
-    return TARGET_IS_LIBRARY;
-  if (!resolve_dos_path(path.c_str(), target.host, nullptr, Lookup::FOR_WRITING)) {
-    errno = NAMES_NO_FILE;
-    return TARGET_FAILED;
+  // The member's name is one component of DIR, never a path of its own.
+  bool slash = !name.directory.empty() && name.directory.back() == '/';
+  std::string in_directory = name.directory + (slash ? "" : "/") + name.name;
+  if (force && library != nullptr) {
+    std::string read_as;
+    resolve_shell_path(in_directory.c_str(), read_as, Lookup::FOR_READING);
+    if (stream_is_file_at(library, read_as)) return TARGET_IS_LIBRARY;
   }
+  resolve_shell_path(in_directory.c_str(), target.host, Lookup::FOR_WRITING);
   EntryKind kind = ENTRY_MISSING;
   unsigned mode = 0;
   if (entry_kind_at(target.host, &kind, &mode) != 0) return TARGET_FAILED;

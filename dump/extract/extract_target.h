@@ -18,8 +18,8 @@ constexpr const char* EXTRACT_WORK_PREFIX = "vext";
 // "..", or holds a separator ('/' or '\') or a NUL. Empty when it can.
 std::string unsafe_name_reason(const std::string& name);
 
-// The path of the file `name` in the directory `directory`, as the messages show it
-// and as the DOS-path services take it: "out/menu.prg", "D:menu.prg".
+// The path of the file `name` in the directory `directory`, as the messages show it:
+// "out/menu.prg", "D:menu.prg".
 std::string path_in_directory(const std::string& directory, const std::string& name);
 
 // A member's file while it is written.
@@ -39,14 +39,21 @@ enum TargetOpening {
   TARGET_FAILED,      // it cannot be made (errno says why)
 };
 
-// Opens the file for `path`: its name is the one that varc x would write (a file that
-// differs only in letter case is that file), and the data go into a work file beside
-// it. Without `force` an entry of that name, even a link that leads nowhere, is a name
+// The file of a member in DIR.
+struct TargetName {
+  std::string path;       // as the messages show it: DIR as given, then the member's name
+  std::string directory;  // DIR's host path
+  std::string name;       // the member's name, a name that stays in DIR
+};
+
+// Opens the file for `name`: its name in DIR is the one that varc x would write (a file
+// that differs only in letter case is that file), and the data go into a work file
+// beside it. Without `force` an entry of that name, even a link that leads nowhere, is a name
 // that is taken. With `force` it is replaced when the file is whole, the entry itself
 // and never what a link names, and a regular file's bits pass to the new file; but
 // never a name that reaches the very file `library` reads (null when that cannot be
 // told), nor a directory.
-TargetOpening open_target(const std::string& path, bool force, const Stream* library,
+TargetOpening open_target(const TargetName& name, bool force, const Stream* library,
                           ExtractTarget& target);
 
 enum TargetClosing {

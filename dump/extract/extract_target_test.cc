@@ -23,6 +23,9 @@ size_t entries_here() {
   return count;
 }
 
+// The file of the member `name` in the working directory, as DIR ".".
+TargetName here(const std::string& name) { return {name, ".", name}; }
+
 TEST(ExtractTarget, NamesThatCouldLeaveTheDirectory) {
   struct {
     std::string name;
@@ -67,7 +70,7 @@ TEST(ExtractTarget, NeverOverAFileThatIsThere) {
   ASSERT_EQ(0, symlink("nowhere", "link.prg"));
   for (const char* path : {"menu.prg", "MENU.PRG", "link.prg"}) {
     ExtractTarget target;
-    EXPECT_EQ(TARGET_EXISTS, open_target(path, false, nullptr, target)) << path;
+    EXPECT_EQ(TARGET_EXISTS, open_target(here(path), false, nullptr, target)) << path;
     EXPECT_EQ(nullptr, target.stream);
   }
   EXPECT_EQ("old", dir.read("MENU.PRG"));
@@ -75,18 +78,19 @@ TEST(ExtractTarget, NeverOverAFileThatIsThere) {
   EXPECT_NE(0, lstat("nowhere", &status));
 
   ExtractTarget target;
-  ASSERT_EQ(TARGET_OPEN, open_target("new.prg", false, nullptr, target));
+  ASSERT_EQ(TARGET_OPEN, open_target(here("new.prg"), false, nullptr, target));
   stream_write(target.stream, "new", 3);
   EXPECT_EQ("<missing>", dir.read("new.prg")) << "the name is taken only by the whole file";
   EXPECT_EQ(TARGET_KEPT, close_target(target, true));
   EXPECT_EQ("new", dir.read("new.prg"));
   // A file that fails leaves nothing.
-  ASSERT_EQ(TARGET_OPEN, open_target("gone.prg", false, nullptr, target));
+  ASSERT_EQ(TARGET_OPEN, open_target(here("gone.prg"), false, nullptr, target));
   EXPECT_EQ(TARGET_DROPPED, close_target(target, false));
   EXPECT_EQ("<missing>", dir.read("gone.prg"));
-  EXPECT_EQ(TARGET_FAILED, open_target("nosuch/a.prg", false, nullptr, target));
+  EXPECT_EQ(TARGET_FAILED,
+            open_target({"nosuch/a.prg", "nosuch", "a.prg"}, false, nullptr, target));
   // A name taken while the file was written stays as it is then.
-  ASSERT_EQ(TARGET_OPEN, open_target("late.prg", false, nullptr, target));
+  ASSERT_EQ(TARGET_OPEN, open_target(here("late.prg"), false, nullptr, target));
   stream_write(target.stream, "mine", 4);
   dir.write("late.prg", "theirs");
   EXPECT_EQ(TARGET_TAKEN, close_target(target, true));
@@ -106,14 +110,14 @@ TEST(ExtractTarget, ForceReplacesAllButTheLibrary) {
   Stream* library = stream_open_read("app.ilf");
   ASSERT_NE(nullptr, library);
   ExtractTarget target;
-  EXPECT_EQ(TARGET_IS_LIBRARY, open_target("app.prg", true, library, target));
-  EXPECT_EQ(TARGET_IS_LIBRARY, open_target("APP.ILF", true, library, target));
+  EXPECT_EQ(TARGET_IS_LIBRARY, open_target(here("app.prg"), true, library, target));
+  EXPECT_EQ(TARGET_IS_LIBRARY, open_target(here("APP.ILF"), true, library, target));
   EXPECT_EQ("library", dir.read("app.ilf"));
-  ASSERT_EQ(TARGET_OPEN, open_target("menu.prg", true, library, target));
+  ASSERT_EQ(TARGET_OPEN, open_target(here("menu.prg"), true, library, target));
   stream_write(target.stream, "new", 3);
   EXPECT_EQ(TARGET_DROPPED, close_target(target, false));
   EXPECT_EQ("old text", dir.read("MENU.PRG"));
-  ASSERT_EQ(TARGET_OPEN, open_target("menu.prg", true, library, target));
+  ASSERT_EQ(TARGET_OPEN, open_target(here("menu.prg"), true, library, target));
   stream_write(target.stream, "new", 3);
   EXPECT_EQ("old text", dir.read("MENU.PRG")) << "replaced only by the whole file";
   EXPECT_EQ(TARGET_KEPT, close_target(target, true));
@@ -123,7 +127,7 @@ TEST(ExtractTarget, ForceReplacesAllButTheLibrary) {
   EXPECT_EQ(0604u, status.st_mode & 0777);
   EXPECT_EQ("<missing>", dir.read("menu.prg"));
   ASSERT_EQ(0, mkdir("sub.prg", 0755));
-  EXPECT_EQ(TARGET_FAILED, open_target("sub.prg", true, library, target));
+  EXPECT_EQ(TARGET_FAILED, open_target(here("sub.prg"), true, library, target));
   EXPECT_EQ(EISDIR, errno);
   stream_close(library);
   EXPECT_EQ(4u, entries_here()) << "a work file was left";

@@ -10,6 +10,7 @@
 #include "dump/library/library_file.h"
 #include "dump/library/member_copy.h"
 #include "dump/library/member_types.h"
+#include "dump/library/operand_path.h"
 #include "dump/output/text_escapes.h"
 #include "dump/print/member_source.h"
 #include "platform/dos/dos_paths.h"
@@ -25,7 +26,8 @@ struct Extraction {
   const DumpInput& input;
   const ExtractRequest& request;
   DumpOutput& output;
-  Stream* library = nullptr;  // the library's own file, for --force; null when unknown
+  Stream* library = nullptr;   // the library's own file, for --force; null when unknown
+  std::string directory_host;  // DIR on the host
 };
 
 // The entries of the members asked for, each once, in the order asked, or every
@@ -89,7 +91,7 @@ Outcome finish(Extraction& run, ExtractTarget& target, CopyResult result) {
 
 bool open_file(Extraction& run, const std::string& name, ExtractTarget& target) {
   std::string path = path_in_directory(run.request.directory, name);
-  switch (open_target(path, run.request.force, run.library, target)) {
+  switch (open_target({path, run.directory_host, name}, run.request.force, run.library, target)) {
     case TARGET_OPEN:
       return true;
     case TARGET_EXISTS:
@@ -157,11 +159,12 @@ Outcome extract_one(Extraction& run, int index) {
 }
 
 // DIR must be a directory that can be read, so that a wrong DIR is one diagnostic
-// rather than one for each member.
-bool directory_usable(const Extraction& run) {
-  std::string host;
+// rather than one for each member. Its host path is kept for the members' files.
+bool directory_usable(Extraction& run) {
+  std::string& host = run.directory_host;
   std::vector<std::string> names;
-  if (resolve_dos_path(run.request.directory.c_str(), host) && names_at(host, names) == 0)
+  if (operand_host_path(run.request.directory, Lookup::FOR_READING, host) &&
+      names_at(host, names) == 0)
     return true;
   if (host.empty()) errno = NAMES_NO_FILE;
   add_error(run.output,
@@ -173,8 +176,10 @@ bool directory_usable(const Extraction& run) {
 // through its name in /dev; a pipe's copy is no file of any name.
 Stream* library_stream(const ExtractRequest& request) {
   if (!request.force) return nullptr;
-  std::string host;
-  return stream_open_library(request.standard_input ? "/dev/stdin" : request.library.c_str(), host);
+  std::string host = "/dev/stdin";
+  if (!request.standard_input && !operand_host_path(request.library, Lookup::FOR_READING, host))
+    return nullptr;
+  return open_read_at(host);
 }
 
 std::string summary(size_t written, size_t chosen, const std::string& directory) {
@@ -191,7 +196,7 @@ int extract_members(const DumpInput& input, const ExtractRequest& request, DumpO
     add_error(output, "invalid library format on " + input.library_path);
     return 1;
   }
-  Extraction run{input, request, output};
+  Extraction run{input, request, output, nullptr, ""};
   if (!directory_usable(run)) return 1;
   int status = 0;
   std::vector<int> entries = chosen_entries(run, status);

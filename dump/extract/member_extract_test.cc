@@ -67,7 +67,7 @@ TEST(MemberExtract, EveryMemberAsItIsStored) {
 
 // Named members, each once however often it is named; a name that is not in the
 // library is reported and the others still written.
-TEST(MemberExtract, NamedMembers) {
+TEST(MemberExtract, EachNamedMemberIsWrittenOnceAndAMissingOneReported) {
   ScratchDirectory dir;
   ASSERT_EQ(0, mkdir("out", 0755));
   std::string bytes = sound_library({{"a.frm",

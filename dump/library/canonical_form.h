@@ -9,6 +9,15 @@
 
 #include "dump/library/library_layout.h"
 
-// The ways in which the library departs from that form, one short phrase each
-// ("entries not in ascending name order"); empty when it is in canonical form.
-std::vector<std::string> canonical_departures(const LibraryLayout& layout);
+// One way of departing from that form: a stable word for scripts, which stays as it
+// is when the wording changes ("names_not_ascending"), and the short phrase of the
+// summary line ("entries not in ascending name order"). The table in
+// canonical_form.cc is the list that the manual page and the README document.
+struct Departure {
+  const char* code;
+  const char* text;
+};
+
+// The ways in which the library departs from that form; empty when it is in
+// canonical form.
+std::vector<Departure> canonical_departures(const LibraryLayout& layout);

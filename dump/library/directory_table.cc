@@ -50,10 +50,11 @@ std::string summary_line(const LibraryLayout& layout) {
   snprintf(line, sizeof line, ", %" PRId64 " data bytes, file size %zu bytes, ", data_bytes(layout),
            layout.file_size);
   std::string summary = counted(layout.entries.size(), "member") + line;
-  std::vector<std::string> departures = canonical_departures(layout);
+  std::vector<Departure> departures = canonical_departures(layout);
   if (departures.empty()) return summary + "canonical form\n";
   summary += "not in canonical form: ";
-  for (size_t i = 0; i < departures.size(); ++i) summary += (i > 0 ? "; " : "") + departures[i];
+  for (size_t i = 0; i < departures.size(); ++i)
+    summary += std::string(i > 0 ? "; " : "") + departures[i].text;
   return summary + "\n";
 }
 
@@ -71,7 +72,7 @@ void text_listing(const LibraryLayout& layout, const std::vector<bool>& shown, c
 
 std::string json_member(size_t index, const DirEntry& entry, const TimeZone& zone) {
   EntryFields fields = fields_of(entry, zone);
-  return "{\"index\": " + std::to_string(index) + ", \"name\": " + json_string(fields.name) +
+  return "{\"index\": " + std::to_string(index) + ", " + json_bytes_member("name", fields.name) +
          ", \"type\": " + std::to_string(entry.type) + ", \"meaning\": \"" + fields.meaning +
          "\", \"time\": " + std::to_string(entry.time) + ", \"utc\": \"" + fields.utc +
          "\", \"local\": \"" + fields.local + "\", \"offset\": " + std::to_string(entry.offset) +
@@ -82,22 +83,27 @@ void json_listing(const DumpInput& input, const std::vector<bool>& shown, const 
                   DumpOutput& output) {
   const LibraryLayout& layout = input.layout;
   put_text(output.out,
-           "{\n  \"library\": " + json_string(input.library_path) +
-               ",\n  \"file_size\": " + std::to_string(layout.file_size) +
+           json_opening(input) + ",\n  \"file_size\": " + std::to_string(layout.file_size) +
                ",\n  \"magic\": " + (layout.has_magic ? std::to_string(layout.magic) : "null") +
                ",\n  \"count\": " + (layout.has_count ? std::to_string(layout.count) : "null") +
+               ",\n  \"member_count\": " + std::to_string(layout.entries.size()) +
                ",\n  \"members\": ");
   JsonList members{"    ", "  "};
   for (size_t index = 0; index < layout.entries.size() && !output_failed(output); ++index) {
     if (shown[index]) put_item(members, json_member(index, layout.entries[index], zone), output);
   }
   end_list(members, output);
-  std::vector<std::string> departures = canonical_departures(layout);
+  std::vector<Departure> departures = canonical_departures(layout);
   put_text(output.out, ",\n  \"data_bytes\": " + std::to_string(data_bytes(layout)) +
                            ",\n  \"canonical\": " + (departures.empty() ? "true" : "false") +
                            ",\n  \"departures\": ");
   JsonList list{"    ", "  "};
-  for (const std::string& departure : departures) put_item(list, json_string(departure), output);
+  for (const Departure& departure : departures) {
+    put_item(list,
+             std::string("{\"code\": \"") + departure.code +
+                 "\", \"departure\": " + json_string(departure.text) + "}",
+             output);
+  }
   end_list(list, output);
   put_text(output.out, "\n}\n");
 }

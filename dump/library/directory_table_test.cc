@@ -53,7 +53,7 @@ TEST(DirectoryTable, SummaryLine) {
 TEST(DirectoryTable, NotALibrary) {
   for (bool json : {false, true}) {
     DumpOutput output;
-    EXPECT_EQ(1, listed("\x34\x12\0\0", json, output));
+    EXPECT_EQ(1, listed(std::string("\x34\x12\0\0", 4), json, output));
     EXPECT_EQ("", output.out.text);
     EXPECT_EQ("varcdump: invalid library format on app.ilf\n", output.err.text);
   }

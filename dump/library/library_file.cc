@@ -1,5 +1,6 @@
 // Opening the library and reading it at offsets: the host's positioned files, or
-// memcpy from memory. The DOS-style lookup is varc's own, so that `APP` finds app.ilf.
+// memcpy from memory. The lookup of each component is varc's own, so that `APP` finds
+// app.ilf.
 #include "dump/library/library_file.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dump/library/operand_path.h"
 #include "platform/dos/dos_paths.h"
 #include "platform/dos/positioned_files.h"
 
@@ -49,13 +51,18 @@ bool take(PositionedFailure failure, PositionedFile& positioned, LibraryFile& fi
 bool open_library_file(const std::string& path, LibraryFile& file, std::string& problem) {
   file = LibraryFile{};
   file.name = path;
+  if (!operand_host_path(path, Lookup::FOR_READING, file.host)) {
+    problem = failure_text(PositionedFailure::OPEN, path, NAMES_NO_FILE);
+    return false;
+  }
   PositionedFile positioned;
-  return take(positioned_open_library(path.c_str(), positioned), positioned, file, problem);
+  return take(positioned_open_library(file.host, positioned), positioned, file, problem);
 }
 
 bool open_standard_input(LibraryFile& file, std::string& problem) {
   file = LibraryFile{};
   file.name = STANDARD_INPUT_NAME;
+  file.standard_input = true;
   const char* directory = getenv("TMPDIR");
   PositionedFile positioned;
   PositionedFailure failure = positioned_open_standard_input(

@@ -16,10 +16,13 @@ struct LibraryFile {
   int64_t base = 0;                      // where the library begins in the file
   int64_t size = 0;                      // its bytes from there on
   std::string name;                      // as the output names it
+  std::string host;                      // the host path opened; empty for standard input
+  bool standard_input = false;           // the library is read from standard input
   std::string read_problem;              // why a read failed; empty while none has
 };
 
-// Opens the library at `path`, a DOS path that is looked up as varc looks it up
+// Opens the library that the operand `path` names (dump/library/operand_path.h: a host
+// path, or a DOS path on a drive), each component looked up as varc looks it up
 // (letter case ignored, then by 8.3 name). False with `problem`, a diagnostic without
 // the tool's name that gives the reason ("cannot open app.ilf: No such file or
 // directory"), when it cannot be opened or copied.

@@ -68,7 +68,7 @@ TEST(LibraryLayout, ReadsALongDirectoryInPieces) {
   EXPECT_EQ(static_cast<int32_t>(4 + 28 * 65535), layout.entries[0].offset);
 }
 
-TEST(LibraryLayout, Names) {
+TEST(LibraryLayout, StoredNameIsAllFourteenBytesAndTheReducedNameIsVarcs) {
   LibraryLayout layout = layout_of(library_bytes(
       3, {{"abcdefghijklmn", 0, 0, 0, 0}, {"SUB\\PROG.PRG", 0, 0, 0, 0}, {"", 0, 0, 0, 0}}));
   EXPECT_EQ("abcdefghijklmn", stored_name(layout.entries[0]));  // no terminator: all 14
@@ -78,7 +78,7 @@ TEST(LibraryLayout, Names) {
   EXPECT_EQ("verylong.tex", member_name_for("dir/VeryLongName.text"));
 }
 
-TEST(LibraryLayout, DataInside) {
+TEST(LibraryLayout, DataIsInsideOnlyWhenOffsetAndSizeFallWithinTheFile) {
   struct {
     int32_t offset, size;
     bool inside;

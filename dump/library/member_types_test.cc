@@ -7,7 +7,7 @@ namespace {
 // Type 0 is compiled on the way in, 0x7E is a compiled member stored as it came,
 // 0x14 and 0x16 binary forms; 0x11, 0x13 and 0x15 are refused at intake, so no
 // library written by varc holds them.
-TEST(MemberTypes, Meanings) {
+TEST(MemberTypes, OnlyFourTypesAreKnownAndTwoOfThemCompiled) {
   struct {
     uint16_t type;
     const char* meaning;

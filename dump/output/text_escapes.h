@@ -12,8 +12,19 @@ std::string printable_text(const std::string& bytes);
 // printable_text between double quotes, as diagnostics and salvage lines show a name.
 std::string quoted_text(const std::string& bytes);
 
-// The bytes as a quoted JSON string. Each byte stands for the character of the same
-// number (as in ISO 8859-1): '"' and '\' are escaped, control characters, 127 and
-// the bytes from 128 up are written as \u0000 to \u00ff, so a script recovers the
-// bytes by encoding the string as Latin-1.
+// True when `bytes` are valid UTF-8: no stray or missing continuation byte, no
+// overlong form, no surrogate, nothing past U+10FFFF.
+bool is_utf8(const std::string& bytes);
+
+// The bytes as a quoted JSON string, in ASCII. Valid UTF-8 is its text, each
+// character from U+0080 up, control characters and U+007F escaped (\u00e9, or a
+// surrogate pair past U+FFFF); any other bytes stand each for the character of the
+// same number (as in ISO 8859-1), written as \u0000 to \u00ff where they are not
+// printable ASCII. '"' and '\' are escaped.
 std::string json_string(const std::string& bytes);
+
+// The member `key` of a JSON object with the text of `bytes` (json_string), and, when
+// the bytes are not valid UTF-8, the member `key`_bytes beside it with the exact
+// bytes in lower-case hexadecimal, so that every byte string comes back whole:
+// "name": "caf\u00e9", "name_bytes": "636166e9".
+std::string json_bytes_member(const std::string& key, const std::string& bytes);

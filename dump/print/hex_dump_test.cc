@@ -21,7 +21,7 @@ TEST(HexDump, LinesAsHexdumpShowsThem) {
 
 // Offsets count from the range's start and go on across the reader's pieces; each
 // piece is whole lines.
-TEST(HexDump, ARangeAcrossPieces) {
+TEST(HexDump, OffsetsGoOnAcrossPiecesOfWholeLines) {
   std::string bytes(2 * RANGE_PIECE + 40, '\0');
   for (size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<char>(i % 16 == 0 ? i / 16 : 'a');

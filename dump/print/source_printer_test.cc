@@ -204,6 +204,8 @@ TEST_F(SourcePrinterTest, TokensThatAnalyserGivesOnlyNearItsLimits) {
       EXPECT_EQ(tokens[i].name, again[i].name) << i;
       EXPECT_EQ(tokens[i].integer, again[i].integer) << i;
       EXPECT_EQ(tokens[i].function, again[i].function) << i;
+      // The same bits, not an equal value: -0.0 is not 0.0 here.
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
       EXPECT_EQ(0, memcmp(&tokens[i].real, &again[i].real, sizeof(double))) << i;
     }
   }
@@ -236,7 +238,7 @@ TEST_F(SourcePrinterTest, RoundTripsAtTheAnalysersLimits) {
       std::string(300, ' ') + "A" + std::string(200, ' ') + "B\n",
       "(" + std::string(252, ' ') + "-5\n",
       "X" + std::string(252, ' ') + "+=1\n",
-      "A\0B\nC\n",
+      std::string("A\0B\nC\n", 6),
       "A\r\nB \\\r\nC\r\n",
       "1.5 -0.0. 5.0. .. 99999999999999999999 -9999999999999999999 .0000000000000000001\n",
       "32768 -32768 32767 -32767 1234567890123456789012345 4.99999999999999999999\n",

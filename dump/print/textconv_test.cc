@@ -67,7 +67,7 @@ TEST(Textconv, TheSameWhateverTheLibrarysName) {
 }
 
 // Every file gives a text: one that is no library is shown whole as its bytes.
-TEST(Textconv, AnyFileAtAll) {
+TEST(Textconv, AFileThatIsNoLibraryIsShownAsItsBytes) {
   struct {
     std::string bytes;
     std::string text;

@@ -1,6 +1,7 @@
 // The salvage mode: the plan, the new library, then the account of every entry.
 #include "dump/salvage/library_salvage.h"
 
+#include "dump/library/operand_path.h"
 #include "dump/output/text_escapes.h"
 #include "dump/salvage/salvage_plan.h"
 #include "dump/salvage/salvage_writer.h"
@@ -14,7 +15,9 @@ namespace {
 unsigned new_library_mode(const SalvageRequest& request) {
   unsigned mode = new_file_mode();
   unsigned library_mode = 0;
-  if (!request.standard_input && file_mode(request.library.c_str(), &library_mode) == 0)
+  std::string host;
+  if (!request.standard_input && operand_host_path(request.library, Lookup::FOR_READING, host) &&
+      mode_at(host, &library_mode) == 0)
     mode &= library_mode;
   return mode;
 }

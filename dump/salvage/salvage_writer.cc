@@ -10,6 +10,7 @@
 
 #include "dump/library/library_file.h"
 #include "dump/library/member_copy.h"
+#include "dump/library/operand_path.h"
 #include "platform/dos/dos_paths.h"
 #include "rewrite/work_file.h"
 
@@ -58,7 +59,7 @@ std::string ending_problem(WorkFileEnding ending, const std::string& path) {
 }  // namespace
 
 bool salvage_host_path(const std::string& path, std::string& host) {
-  return resolve_dos_path(path.c_str(), host, nullptr, Lookup::FOR_WRITING);
+  return operand_host_path(path, Lookup::FOR_WRITING, host);
 }
 
 bool write_salvaged_library(const DumpInput& input, const SalvagePlan& plan,

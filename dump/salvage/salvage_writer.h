@@ -18,13 +18,13 @@
 constexpr const char* SALVAGE_WORK_PREFIX = "vsal";
 
 // Writes the kept members of `input` in the plan's order into the new library `path`
-// (a DOS path, as the messages show it), with the permission bits `mode`. True once
+// (an operand, as the messages show it), with the permission bits `mode`. True once
 // it is in place. False with `problem`, a diagnostic without the tool's name, when it
 // is not; then no file of the salvage is left and nothing else has changed.
 bool write_salvaged_library(const DumpInput& input, const SalvagePlan& plan,
                             const std::string& path, unsigned mode, std::string& problem);
 
-// The host path at which the new library `path` would be made (a file of that name
-// ignoring letter case is the one varc would write). False when the path names no
-// host file.
+// The host path at which the new library `path`, an operand (a host path, or a DOS
+// path on a drive), would be made (a file of that name ignoring letter case is the one
+// varc would write). False when a DOS path names no host file.
 bool salvage_host_path(const std::string& path, std::string& host);

@@ -46,6 +46,8 @@ bool reads_back_as(const std::string& text, double value) {
   if (classify_number(text.data(), static_cast<int>(text.size()), token) != TOKEN_REAL) {
     return false;
   }
+  // The same bits, not an equal value: -0.0 must read back as -0.0.
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
   return memcmp(&token.real, &value, sizeof value) == 0;
 }
 

@@ -16,7 +16,7 @@ namespace {
 // second dot where the integer test would pass (5.0 is an integer, 5.0. a real), no
 // leading zero where 20 characters need it, nines where the value's own digits are
 // too many.
-TEST(RealSpelling, Texts) {
+TEST(RealSpelling, ShortestFixedPointTextThatReadsBackAsAReal) {
   struct {
     double value;
     const char* text;
@@ -75,6 +75,8 @@ TEST(RealSpelling, EveryRealOfTheAnalyserReadsBack) {
     ASSERT_EQ(TOKEN_REAL,
               classify_number(spelling.data(), static_cast<int>(spelling.size()), again))
         << spelling;
+    // The same bits, not an equal value: -0.0 is not 0.0 here.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(0, memcmp(&token.real, &again.real, sizeof(double))) << text << " " << spelling;
   }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(StringBodies, EscapesByForm) {
+TEST(StringBodies, ReadableEscapesEveryUnprintableByteAndShortestOnlyWhatTheAnalyserNeeds) {
   struct {
     std::string text;
     std::string readable;

@@ -100,10 +100,10 @@ DecodedToken end_token(const CompiledMember& member) {
 std::string json_values(const DecodedToken& token, WordContext context) {
   switch (token.code) {
     case TOKEN_STRING:
-      return ", \"text\": " + json_string(token.text);
+      return ", " + json_bytes_member("text", token.text);
     case TOKEN_NAME:
-      return ", \"name\": " + json_string(token.name) +
-             (token.qualified ? ", \"qualifier\": " + json_string(token.qualifier) : "");
+      return ", " + json_bytes_member("name", token.name) +
+             (token.qualified ? ", " + json_bytes_member("qualifier", token.qualifier) : "");
     case TOKEN_FUNCTION: {
       const char* word = function_word(token.function);
       return ", \"function\": " + std::to_string(token.function) +
@@ -132,13 +132,14 @@ std::string kind_of(const DecodedToken& token, WordContext context) {
 
 std::string json_token(const DecodedToken& token, WordContext context) {
   return "{\"offset\": " + std::to_string(token.offset) +
-         ", \"code\": " + std::to_string(token.code) + ", \"kind\": \"" + kind_of(token, context) +
-         "\"" + json_values(token, context) + "}";
+         ", \"token_code\": " + std::to_string(token.code) + ", \"kind\": \"" +
+         kind_of(token, context) + "\"" + json_values(token, context) + "}";
 }
 
 std::string json_heading(const CompiledMember& member, const MemberSurvey& survey) {
   bool whole = survey.whole;
-  return "{\"name\": " + json_string(member.name) + ", \"index\": " + std::to_string(member.index) +
+  return "{" + json_bytes_member("name", member.name) +
+         ", \"index\": " + std::to_string(member.index) +
          ", \"size\": " + std::to_string(member.size) +
          ", \"seed\": " + std::to_string(member.seed) + ", \"code\": " +
          (whole ? "null" : "\"" + std::string(problem_code_name(fault_code(survey.fault))) + "\"") +
@@ -147,7 +148,7 @@ std::string json_heading(const CompiledMember& member, const MemberSurvey& surve
 }
 
 std::string json_missing(const std::string& argument, const MemberProblem& problem) {
-  return "{\"name\": " + json_string(argument) + ", \"code\": \"" +
+  return "{" + json_bytes_member("name", argument) + ", \"code\": \"" +
          problem_code_name(problem.code) + "\", \"problem\": " + json_string(problem.text) + "}";
 }
 
@@ -176,7 +177,8 @@ bool put_tokens(const DumpInput& input, const CompiledMember& member, bool json,
     DecodedToken end = end_token(member);
     if (json) {
       put_item(list,
-               "{\"offset\": " + std::to_string(end.offset) + ", \"code\": 243, \"kind\": \"end\"}",
+               "{\"offset\": " + std::to_string(end.offset) +
+                   ", \"token_code\": 243, \"kind\": \"end\"}",
                output);
     } else {
       put_text(output.out, text_line(end, context));
@@ -244,9 +246,7 @@ int list_tokens(const DumpInput& input, const std::vector<std::string>& members,
                 DumpOutput& output) {
   int status = 0;
   JsonList listed{"    ", "  "};
-  if (json)
-    put_text(output.out,
-             "{\n  \"library\": " + json_string(input.library_path) + ",\n  \"members\": ");
+  if (json) put_text(output.out, json_opening(input) + ",\n  \"members\": ");
   for (const MemberChoice& choice : chosen_members(input, members)) {
     if (output_failed(output)) return 1;
     int listed_status = list_member(input, choice, json, listed, output);

@@ -109,12 +109,14 @@ TEST_F(TokenListingTest, ListsMembersAsJson) {
   DumpOutput output;
   EXPECT_EQ(1, listed(bytes, {"a.prg", "nosuch"}, true, output));
   EXPECT_EQ(
-      "{\n  \"library\": \"app.ilf\",\n  \"members\": [\n"
+      "{\n  \"format\": 1,\n  \"library\": \"app.ilf\",\n  \"input\": \"file\",\n"
+      "  \"members\": [\n"
       "    {\"name\": \"a.prg\", \"index\": 0, \"size\": 10, \"seed\": 65, \"code\": null, "
       "\"problem\": null, \"tokens\": [\n"
-      "      {\"offset\": 2, \"code\": 247, \"kind\": \"name\", \"name\": \"A\", \"qualifier\": "
+      "      {\"offset\": 2, \"token_code\": 247, \"kind\": \"name\", \"name\": \"A\", "
+      "\"qualifier\": "
       "\"B\"},\n"
-      "      {\"offset\": 8, \"code\": 243, \"kind\": \"end\"}\n    ]},\n"
+      "      {\"offset\": 8, \"token_code\": 243, \"kind\": \"end\"}\n    ]},\n"
       "    {\"name\": \"nosuch\", \"code\": \"not_in_library\", \"problem\": \"nosuch not in "
       "library\"}\n  ]\n}\n",
       output.out.text);
@@ -168,7 +170,10 @@ TEST_F(TokenListingTest, EveryCompiledMemberWhenNoneIsNamed) {
   EXPECT_EQ("", output.err.text);
   DumpOutput json;
   EXPECT_EQ(0, listed(library_bytes(0, {}), {}, true, json));
-  EXPECT_EQ("{\n  \"library\": \"app.ilf\",\n  \"members\": []\n}\n", json.out.text);
+  EXPECT_EQ(
+      "{\n  \"format\": 1,\n  \"library\": \"app.ilf\",\n  \"input\": \"file\",\n"
+      "  \"members\": []\n}\n",
+      json.out.text);
 }
 
 }  // namespace

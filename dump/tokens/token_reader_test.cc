@@ -131,8 +131,8 @@ TEST(TokenReader, ValuesOfEveryKind) {
 TEST(TokenReader, AMemberOfManyPieces) {
   std::string plain;
   for (int i = 0; plain.size() < 3 * RANGE_PIECE; ++i) {
-    plain +=
-        "\xE9" + std::string(static_cast<size_t>(i % 200), 'a' + i % 26) + std::string(1, '\0');
+    plain += "\xE9" + std::string(static_cast<size_t>(i % 200), static_cast<char>('a' + i % 26)) +
+             std::string(1, '\0');
     plain += std::string("\xF9", 1) + static_cast<char>(i) + static_cast<char>(i >> 8);
   }
   std::string member = compiled_member(plain + END, 0x0F);
@@ -155,7 +155,7 @@ TEST(TokenReader, AgreesWithTheDecoderOnAnyBytes) {
   }
 }
 
-TEST(TokenReader, FaultText) {
+TEST(TokenReader, FaultTextNamesTheFaultAndItsOffset) {
   DecodeFault fault{FAULT_TRUNCATED_TOKEN, 9};
   EXPECT_EQ("token stream: truncated token at offset 9", stream_fault_text(fault));
 }

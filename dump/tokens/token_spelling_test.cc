@@ -14,7 +14,7 @@ class TokenSpellingTest : public ::testing::Test {};
 
 // After CALC or the backslash token the CALC words, after PLOT the PLOT words, up to
 // the next line end or ';'.
-TEST_F(TokenSpellingTest, ContextRule) {
+TEST_F(TokenSpellingTest, CalcAndPlotWordsHoldUntilTheLineEndOrASemicolon) {
   struct {
     std::vector<uint8_t> codes;
     WordContext after;
@@ -102,7 +102,7 @@ TEST_F(TokenSpellingTest, FunctionWords) {
   for (uint8_t unused : {1, 127, 129, 130, 131}) EXPECT_EQ(nullptr, function_word(unused));
 }
 
-TEST_F(TokenSpellingTest, Kinds) {
+TEST_F(TokenSpellingTest, EveryCodeHasItsKindAndTheKindsName) {
   struct {
     uint8_t code;
     TokenKind kind;

@@ -36,10 +36,12 @@ void dos_name_of(const char* host_name, char out[13]) {
   const char* dot = strrchr(host_name, '.');
   size_t base = dot != nullptr ? static_cast<size_t>(dot - host_name) : strlen(host_name);
   size_t n = 0;
-  for (size_t i = 0; i < base && i < 8; ++i) out[n++] = char_upper(char_of(host_name[i]));
+  for (size_t i = 0; i < base && i < 8; ++i)
+    out[n++] = static_cast<char>(char_upper(char_of(host_name[i])));
   if (dot != nullptr) {
     out[n++] = '.';
-    for (size_t i = 1; dot[i] != '\0' && i <= 3; ++i) out[n++] = char_upper(char_of(dot[i]));
+    for (size_t i = 1; dot[i] != '\0' && i <= 3; ++i)
+      out[n++] = static_cast<char>(char_upper(char_of(dot[i])));
   }
   out[n] = '\0';
 }

@@ -38,7 +38,7 @@ struct MatchCase {
   int matches;
 };
 
-TEST(DosNameMatches, FieldsWildcardsAndCase) {
+TEST(DosNameMatches, NameAndExtensionMatchFieldByFieldWithWildcardsInAnyCase) {
   const MatchCase cases[] = {
       {"*.*", "MAIN.PRG", 1},
       {"*.*", ".", 1},

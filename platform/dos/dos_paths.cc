@@ -189,22 +189,19 @@ bool resolve_host_path(DosView& view, const char* host_path, std::string& host, 
   return resolve_on_drive(view, dos.c_str(), host, unlisted_error, lookup, drive);
 }
 
-bool resolve_on_drive(DosView& view, const char* dos_path, std::string& host, int* unlisted_error,
-                      Lookup lookup, int& drive) {
-  if (dos_path[0] == '/')
-    return resolve_host_path(view, dos_path, host, unlisted_error, lookup, drive);
+// Resolves the path `text` from where `walk` starts, `p` being the rest of the text
+// past any drive prefix. `shell` for a path that no drive holds, read as the shell
+// reads it: the directories it resolves are remembered apart from those of DOS paths.
+bool resolve_walk(DosView& view, const char* text, const char* p, PathWalk walk, bool shell,
+                  std::string& host, int* unlisted_error, Lookup lookup) {
   int unlisted = 0;
-  host.clear();
-  const char* p = dos_path;
-  PathWalk walk;
-  if (!start_of(view, p, walk, drive)) return false;
   const char* end = p + strlen(p);
   const char* last = end;  // the last component: after the last separator
   while (last > p && !is_separator(last[-1])) --last;
-  size_t directory_length = static_cast<size_t>(last - dos_path);
+  size_t directory_length = static_cast<size_t>(last - text);
   std::shared_ptr<DirListing> listing;
   ResolvedDirectory* recent =
-      recent_directory(view.recent, dos_path, directory_length, view.listings.changes);
+      recent_directory(view.recent, text, directory_length, shell, view.listings.changes);
   if (recent != nullptr) {
     walk = recent->walk;
     listing = recent->listing;
@@ -213,8 +210,8 @@ bool resolve_on_drive(DosView& view, const char* dos_path, std::string& host, in
     resolve_components(view, p, last, walk, listing, unlisted);
     // A directory found without its parent's listing may have been missed: not reused.
     recent = &remember_directory(
-        view.recent, ResolvedDirectory{std::string(dos_path, directory_length), walk, nullptr,
-                                       view.listings.changes, unlisted == 0});
+        view.recent, ResolvedDirectory{std::string(text, directory_length), walk, nullptr,
+                                       view.listings.changes, unlisted == 0, shell});
   }
   if (last < end) {
     std::string component(last, static_cast<size_t>(end - last));
@@ -233,6 +230,17 @@ bool resolve_on_drive(DosView& view, const char* dos_path, std::string& host, in
   return true;
 }
 
+bool resolve_on_drive(DosView& view, const char* dos_path, std::string& host, int* unlisted_error,
+                      Lookup lookup, int& drive) {
+  if (dos_path[0] == '/')
+    return resolve_host_path(view, dos_path, host, unlisted_error, lookup, drive);
+  host.clear();
+  const char* p = dos_path;
+  PathWalk walk;
+  if (!start_of(view, p, walk, drive)) return false;
+  return resolve_walk(view, dos_path, p, walk, false, host, unlisted_error, lookup);
+}
+
 }  // namespace
 
 bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_error, Lookup lookup) {
@@ -242,6 +250,12 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
 
 bool resolve_dos_path_on(const char* dos_path, std::string& host, int& drive) {
   return resolve_on_drive(dos_view(), dos_path, host, nullptr, Lookup::FOR_READING, drive);
+}
+
+void resolve_shell_path(const char* path, std::string& host, Lookup lookup) {
+  PathWalk walk;  // no drive: ".." as the host takes it, also at its root
+  if (is_separator(path[0])) walk.host = "/";
+  resolve_walk(dos_view(), path, path, walk, true, host, nullptr, lookup);
 }
 
 int dos_current_drive() { return current_place(dos_view().drives).drive; }

@@ -45,6 +45,13 @@ bool resolve_dos_path(const char* dos_path, std::string& host, int* unlisted_err
 // sets `drive` to the drive (0 for A) that the path lies on.
 bool resolve_dos_path_on(const char* dos_path, std::string& host, int& drive);
 
+// Sets `host` to the host file that `path` names as the shell and every host tool read
+// it, whatever the drive mapping says: from the host's root when it begins with a
+// separator, else from the working directory, ".." as the host takes it, and no
+// drive prefix (a ':' is part of a name). Each component is still looked up as in a
+// DOS path (`lookup`), so that a file is found as the tool finds every file.
+void resolve_shell_path(const char* path, std::string& host, Lookup lookup = Lookup::FOR_READING);
+
 // The current drive as DOS numbers it (0 for A): drive C (2) unless a drive mapping
 // holds the working directory (platform/dos/dos_drives.h).
 int dos_current_drive();

@@ -50,7 +50,7 @@ struct ResolveCase {
   const char* host;
 };
 
-TEST(ResolveDosPath, DrivesAndNetworkNames) {
+TEST(ResolveDosPath, OnlyDriveCAndPathsWithoutADriveReachTheHost) {
   ScratchDirectory dir;
   const ResolveCase cases[] = {
       {"\\\\server\\share\\f", "<none>"},
@@ -311,6 +311,40 @@ TEST(ResolveDosPath, HostPathsLieOnTheDriveThatHoldsThem) {
       EXPECT_EQ(NAMES_NO_FILE, errno) << outside;
     }
   }
+}
+
+// A path read as the shell reads it lies on no drive: under any mapping it starts at
+// the host's root or the working directory, ".." is the host's, and a ':' is part of
+// a name; each component is still found as a DOS path's is.
+TEST(ResolveShellPath, NoDriveWhateverTheMapping) {
+  ScratchDirectory dir;
+  for (const char* made : {"app", "app/src", "c"}) ASSERT_EQ(0, mkdir(made, 0755));
+  dir.write("app/src/main.prg", "");
+  dir.write("outside.prg", "");
+  dir.write("app/d:x.prg", "");
+  const std::string root = physical_cwd();
+  ASSERT_EQ(0, chdir("app"));
+  MappedDrives drives("C=" + root + "/c;D=" + root + "/app");
+  const MadeCase cases[] = {
+      {"src/MAIN.PRG", "src/main.prg"},
+      {"../outside.prg", "../outside.prg"},
+      {"../../" + root.substr(root.rfind('/') + 1) + "/OUTSIDE.PRG",
+       "../../" + root.substr(root.rfind('/') + 1) + "/outside.prg"},
+      {root + "/outside.prg", root + "/outside.prg"},
+      {"/", "/"},
+      {"D:X.PRG", "d:x.prg"},
+      {"verylong.prg", "verylong.prg"},
+  };
+  for (const MadeCase& k : cases) {
+    std::string host;
+    resolve_shell_path(k.dos.c_str(), host);
+    EXPECT_EQ(k.host, host) << k.dos;
+  }
+  // As a DOS path, ".." stays at D's root and an absolute path outside every drive
+  // names no file, C being mapped elsewhere.
+  EXPECT_EQ("outside.prg", resolved("../outside.prg"));
+  EXPECT_EQ("<none>", resolved((root + "/outside.prg").c_str()));
+  ASSERT_EQ(0, chdir(root.c_str()));
 }
 
 TEST(DosCurrentDirectory, IsTheWorkingDirectoryInDosForm) {

@@ -118,6 +118,15 @@ int mode_at(const std::string& host, unsigned* mode) {
   return 0;
 }
 
+int stream_is_file_at(const Stream* stream, const std::string& host) {
+  FileIdentity open_file = stream_identity(stream);
+  struct stat named;
+  return open_file.known && host_stat(host.c_str(), &named) == 0 &&
+                 open_file.device == named.st_dev && open_file.inode == named.st_ino
+             ? 1
+             : 0;
+}
+
 std::string directory_part(const std::string& host) {
   size_t slash = host.rfind('/');
   return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);

@@ -53,6 +53,10 @@ int entry_kind_at(const std::string& host, EntryKind* kind, unsigned* mode);
 // Sets `mode` to the permission bits of the file `host` (a link is followed). 0 or -1.
 int mode_at(const std::string& host, unsigned* mode);
 
+// 1 when `host` names the very file that `stream` reads or writes (the same file
+// reached by any name or link), else 0.
+int stream_is_file_at(const Stream* stream, const std::string& host);
+
 // Flushes the directory that holds `host` to stable storage. 0 or -1.
 int sync_directory_at(const std::string& host);
 

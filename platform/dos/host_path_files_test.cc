@@ -117,6 +117,26 @@ TEST(HostPathFiles, IdentityOnlyWhileTheNameHoldsTheFile) {
   EXPECT_EQ(0, has_identity_at("same-file", FileIdentity{}));
 }
 
+// A stream's file is found under any name or link that reaches it, and under no
+// other name: a copy of its bytes is another file.
+TEST(HostPathFiles, StreamIsTheFileOfEveryNameThatReachesIt) {
+  ScratchDirectory dir;
+  dir.write("app.ilf", "library");
+  dir.write("copy.ilf", "library");
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  ASSERT_EQ(0, symlink("../app.ilf", "sub/link.ilf"));
+  ASSERT_EQ(0, link("app.ilf", "hard.ilf"));
+  Stream* library = open_read_at("app.ilf");
+  ASSERT_NE(nullptr, library);
+  const struct {
+    const char* host;
+    int same;
+  } cases[] = {{"app.ilf", 1},  {"./app.ilf", 1}, {"sub/link.ilf", 1}, {"hard.ilf", 1},
+               {"copy.ilf", 0}, {"sub", 0},       {"nosuch.ilf", 0},   {"APP.ILF", 0}};
+  for (const auto& c : cases) EXPECT_EQ(c.same, stream_is_file_at(library, c.host)) << c.host;
+  stream_close(library);
+}
+
 // An entry is what it is by itself: a link to a file or to nowhere is a link, and
 // only a regular file's bits are told.
 TEST(HostPathFiles, EntryKindDoesNotFollowALink) {

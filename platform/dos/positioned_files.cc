@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos_paths.h"
 #include "platform/host/host_calls.h"
 #include "platform/host/host_clock.h"
 
@@ -76,13 +75,8 @@ PositionedFailure copy_to_unnamed(int from, const char* directory, PositionedFil
 
 }  // namespace
 
-PositionedFailure positioned_open_library(const char* dos_path, PositionedFile& file) {
+PositionedFailure positioned_open_library(const std::string& host, PositionedFile& file) {
   file = PositionedFile{};
-  std::string host;
-  if (!resolve_dos_path(dos_path, host)) {
-    errno = NAMES_NO_FILE;
-    return PositionedFailure::OPEN;
-  }
   // Never blocking: a FIFO would wait here for a writer. It is no library.
   int fd = host_open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (fd < 0) return PositionedFailure::OPEN;

@@ -1,6 +1,6 @@
 // Files read at any offset, a piece at a time, for a reader that never holds a library
-// whole (varcdump). A library named by a DOS path is looked up as every DOS path is,
-// and only a regular file is taken, found out without blocking; standard input is
+// whole (varcdump). A library is opened at the host path its reader found, and only a
+// regular file is taken, found out without blocking; standard input is
 // taken in place when it is a regular file, and otherwise copied once into an
 // unlinked temporary file, so that the memory a reader needs never depends on the
 // size of what it reads.
@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct PositionedFile {
   int fd = -1;
@@ -21,11 +22,11 @@ struct PositionedFile {
 // names a FIFO, a device or a socket, for which the host has no words of its own.
 enum class PositionedFailure { NONE, OPEN, NOT_REGULAR, READ, COPY };
 
-// Opens the library that `dos_path` names. NONE on success; OPEN with errno set when
-// it cannot be opened (NAMES_NO_FILE when the path names no host file) or is a
+// Opens the library at the host path `host` (the reader has found it as it finds
+// files). NONE on success; OPEN with errno set when it cannot be opened or is a
 // directory (EISDIR); NOT_REGULAR when it is no regular file, found out without
 // blocking and before a byte is read from it.
-PositionedFailure positioned_open_library(const char* dos_path, PositionedFile& file);
+PositionedFailure positioned_open_library(const std::string& host, PositionedFile& file);
 
 // Takes standard input, from where it stands, copying it into a temporary file in
 // `temporary_directory` when it cannot be read at offsets. NONE on success; OPEN,

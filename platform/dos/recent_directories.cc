@@ -5,10 +5,10 @@
 #include <utility>
 
 ResolvedDirectory* recent_directory(RecentDirectories& recent, const char* dos_path, size_t length,
-                                    unsigned long changes) {
+                                    bool shell, unsigned long changes) {
   for (ResolvedDirectory& resolved : recent.slots)
-    if (resolved.valid && resolved.changes == changes && resolved.dos.size() == length &&
-        resolved.dos.compare(0, length, dos_path, length) == 0)
+    if (resolved.valid && resolved.shell == shell && resolved.changes == changes &&
+        resolved.dos.size() == length && resolved.dos.compare(0, length, dos_path, length) == 0)
       return &resolved;
   return nullptr;
 }

@@ -6,6 +6,7 @@
 // another ("C:\WORK\SRC\"). A value (a run's is in platform/dos/dos_view.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -30,19 +31,22 @@ struct ResolvedDirectory {
   std::shared_ptr<DirListing> listing;  // its listing, once the lookups met it
   unsigned long changes = 0;            // the listing cache's changes when it was resolved
   bool valid = false;                   // false: found without a listing, not to be reused
+  bool shell = false;                   // the directory of a path read as the shell reads it
 };
 
 constexpr size_t RECENT_DIRECTORIES = 4;
 
 struct RecentDirectories {
-  ResolvedDirectory slots[RECENT_DIRECTORIES];
+  std::array<ResolvedDirectory, RECENT_DIRECTORIES> slots;
   size_t next = 0;  // the one replaced next
 };
 
 // The valid directory remembered for exactly the first `length` characters of
-// `dos_path` while the listings stood at `changes` as they stand now, or null.
+// `dos_path` while the listings stood at `changes` as they stand now, or null. A path
+// read as the shell reads it (`shell`) finds only a directory of such a path, and a
+// DOS path only a DOS path's: the same text names another directory in each.
 ResolvedDirectory* recent_directory(RecentDirectories& recent, const char* dos_path, size_t length,
-                                    unsigned long changes);
+                                    bool shell, unsigned long changes);
 
 // Remembers `resolved` in the place of the one remembered longest ago, and returns
 // where it is kept now.

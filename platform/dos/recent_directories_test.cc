@@ -6,20 +6,22 @@
 
 namespace {
 
-ResolvedDirectory resolved(const std::string& dos, const std::string& host, bool valid = true) {
+ResolvedDirectory resolved(const std::string& dos, const std::string& host, bool valid = true,
+                           bool shell = false) {
   ResolvedDirectory directory;
   directory.dos = dos;
   directory.walk.host = host;
   directory.changes = 7;
   directory.valid = valid;
+  directory.shell = shell;
   return directory;
 }
 
 // What the directory part of `dos_path` (its first `length` characters) finds, by its
 // host directory, "<none>" when nothing is remembered for it.
 std::string found(RecentDirectories& recent, const char* dos_path, size_t length,
-                  unsigned long changes = 7) {
-  ResolvedDirectory* directory = recent_directory(recent, dos_path, length, changes);
+                  unsigned long changes = 7, bool shell = false) {
+  ResolvedDirectory* directory = recent_directory(recent, dos_path, length, shell, changes);
   return directory != nullptr ? directory->walk.host : "<none>";
 }
 
@@ -45,6 +47,22 @@ TEST(RecentDirectories, FindOnlyTheSameTextWhileTheListingsStandStill) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.host, found(recent, c.path, c.length, c.changes)) << c.path << " " << c.length;
+}
+
+// The same text names one directory as a DOS path and another as the shell reads it
+// (a ".." at a drive's root stays there only in the first): each finds only its own.
+TEST(RecentDirectories, ShellPathsAndDosPathsFindOnlyTheirOwn) {
+  RecentDirectories recent;
+  remember_directory(recent, resolved("../", "/srv/d"));
+  remember_directory(recent, resolved("../", "/work", true, true));
+  EXPECT_EQ("/srv/d", found(recent, "../x", 3));
+  EXPECT_EQ("/work", found(recent, "../x", 3, 7, true));
+  RecentDirectories dos_only;
+  remember_directory(dos_only, resolved("../", "/srv/d"));
+  EXPECT_EQ("<none>", found(dos_only, "../x", 3, 7, true));
+  RecentDirectories shell_only;
+  remember_directory(shell_only, resolved("../", "/work", true, true));
+  EXPECT_EQ("<none>", found(shell_only, "../x", 3));
 }
 
 // Each directory remembered takes the place of the one remembered longest ago.

@@ -1,7 +1,7 @@
 // Every call the tool makes of the host's file system, in one place: each passes the
 // fault seam first (so that a test build can fail any of them), then goes to the
 // file system in use, which is the host's own unless a test put one of its own in
-// its place (the fuzz targets run on a file system in memory).
+// its place (the fuzz targets and many unit tests run on a file system in memory).
 //
 // The rest of platform/ calls these and never the host directly; nothing above
 // platform/ calls them at all.

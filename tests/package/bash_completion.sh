@@ -6,8 +6,8 @@
 # names for the command is called, and COMPREPLY, sorted, must be the table's. The
 # completion prints nothing, whatever fails.
 #
-# Member names come from `varcdump --names`; the cases that need them wait, skipped
-# with the reason, until the varcdump under test answers it.
+# Member names come from `varcdump --names` of the varcdump under test, found on
+# PATH as an installed one is.
 set -euo pipefail
 completions=$1 varc=$2 varcdump=$3 examples=$4
 
@@ -28,7 +28,7 @@ printf 'not a library\n' >notes.txt
 mkdir out sub
 cp app.ilf sub/inner.ilf
 
-failed=0 waiting=0
+failed=0
 
 # Each file registers its command's function, varcdump's through the file varc
 # beside it, whatever the working directory.
@@ -42,9 +42,9 @@ done
 # shellcheck source=/dev/null
 . "$completions/varc"
 
-# Whether varcdump answers --names at all; what it answers is the cases' to check.
-names_answer=0
-varcdump --names app >/dev/null 2>&1 </dev/null && names_answer=1
+# The completion's source of member names.
+names=$(varcdump --names app 2>&1 </dev/null) ||
+  { echo "FAIL: varcdump --names app ended with status $?: $names"; failed=1; }
 
 # complete_line <line>: COMPREPLY for the line with the cursor at its end, sorted,
 # one line; what the completion printed goes to $scratch/printed.
@@ -72,8 +72,7 @@ complete_line() {
   printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd ' '
 }
 
-# A case: "line|expected replies, sorted, blank-separated|names", where "names"
-# marks a case that needs varcdump --names.
+# A case: "line|expected replies, sorted, blank-separated".
 cases=(
   # varc: the command, the library, files for u, members for d, t and x.
   "varc |d t u x|"
@@ -85,13 +84,13 @@ cases=(
   "varc t o|out|"
   "varc u app |OTHER.ILF app.ilf notes.txt out sub|"
   "varc u app no|notes.txt|"
-  "varc d app |chart.prg invoice.prg logo.frm menu.prg orders.prg|names"
-  "varc d app menu.prg |chart.prg invoice.prg logo.frm orders.prg|names"
-  "varc t app LOGO.FRM i|invoice.prg|names"
-  "varc t sub/inner m|menu.prg|names"
-  "varc x app out/m|out/menu.prg|names"
-  "varc x app o|orders.prg out|names"
-  "varc x app out/orders.prg o|out|names"
+  "varc d app |chart.prg invoice.prg logo.frm menu.prg orders.prg|"
+  "varc d app menu.prg |chart.prg invoice.prg logo.frm orders.prg|"
+  "varc t app LOGO.FRM i|invoice.prg|"
+  "varc t sub/inner m|menu.prg|"
+  "varc x app out/m|out/menu.prg|"
+  "varc x app o|orders.prg out|"
+  "varc x app out/orders.prg o|out|"
   "varc d nosuch ||"
   "varc d notes.txt ||"
   "varc x nosuch o|out|"
@@ -112,16 +111,18 @@ cases=(
   "varcdump -sx out a|app.ilf|"
   "varcdump --extract=out a|app.ilf|"
   "varcdump --salvage new a|app.ilf|"
-  "varcdump -t app |chart.prg invoice.prg menu.prg orders.prg logo.frm|names"
-  "varcdump app menu.prg |chart.prg invoice.prg logo.frm orders.prg|names"
-  "varcdump -x out app m|menu.prg|names"
-  "varcdump --extract=out app m|menu.prg|names"
-  "varcdump -sx out app c|chart.prg|names"
-  "varcdump --print app i|invoice.prg|names"
+  "varcdump -t app |chart.prg invoice.prg menu.prg orders.prg logo.frm|"
+  "varcdump app menu.prg |chart.prg invoice.prg logo.frm orders.prg|"
+  "varcdump -x out app m|menu.prg|"
+  "varcdump --extract=out app m|menu.prg|"
+  "varcdump -sx out app c|chart.prg|"
+  "varcdump --print app i|invoice.prg|"
   "varcdump -c app ||"
   "varcdump --check app ||"
   "varcdump -jc app ||"
   "varcdump --textconv app ||"
+  "varcdump --names app ||"
+  "varcdump --names -z app ||"
   "varcdump --salvage new app ||"
   "varcdump --salvage=new app ||"
   "varcdump -t nosuch ||"
@@ -130,12 +131,8 @@ cases=(
 )
 
 for case in "${cases[@]}"; do
-  IFS='|' read -r line expected needs <<<"$case"
+  IFS='|' read -r line expected <<<"$case"
   expected=$(tr ' ' '\n' <<<"$expected" | LC_ALL=C sort | paste -sd ' ')
-  if [ "$needs" = names ] && [ "$names_answer" -eq 0 ]; then
-    waiting=$((waiting + 1))
-    continue
-  fi
   actual=$(complete_line "$line")
   if [ "$actual" != "$expected" ]; then
     echo "FAIL: '$line' completes to '$actual', not '$expected'"
@@ -147,7 +144,5 @@ for case in "${cases[@]}"; do
   fi
 done
 
-[ "$waiting" -eq 0 ] ||
-  echo "SKIPPED: $waiting cases of member names, until 'varcdump --names LIBRARY' lists the members"
 [ "$failed" -eq 0 ] || exit 1
 echo "the bash completion completes as expected"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` must give a package that holds varc and varcdump, their compressed
-# manual pages, the README and the changelog (compressed), the copyright file and the
-# shell completions and nothing else, with the control fields a Debian package needs,
-# and whose programs work once the package is unpacked: the banner and the usage
-# line, a small round trip through a library (u, t, x), and varcdump on that library.
+# manual pages, the README and the changelog (compressed), the copyright file, the
+# shell completions and varcdump's JSON Schemas and nothing else, with the control
+# fields a Debian package needs, and whose programs work once the package is
+# unpacked: the banner and the usage line, a small round trip through a library
+# (u, t, x), and varcdump on that library.
 set -euo pipefail
 cpack=$1 build=$2 source=$3
 
@@ -40,6 +41,9 @@ expected="-rwxr-xr-x root/root ./usr/bin/varc
 -rw-r--r-- root/root ./usr/share/doc/varc/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/varc.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/varcdump.1.gz
+-rw-r--r-- root/root ./usr/share/varc/schema/varcdump-check.schema.json
+-rw-r--r-- root/root ./usr/share/varc/schema/varcdump-directory.schema.json
+-rw-r--r-- root/root ./usr/share/varc/schema/varcdump-tokens.schema.json
 -rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_varc
 -rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_varcdump"
 [ "$files" = "$expected" ] || fail "the package holds"$'\n'"$listing"
@@ -72,6 +76,11 @@ gzip -dc "$root/usr/share/doc/varc/README.md.gz" | cmp -s - "$source/README.md" 
   fail "the packaged README is not the project's"
 cmp -s "$root/usr/share/doc/varc/copyright" "$source/doc/copyright" ||
   fail "the packaged copyright file is not doc/copyright"
+for schema in directory check tokens; do
+  cmp -s "$root/usr/share/varc/schema/varcdump-$schema.schema.json" \
+    "$source/doc/schema/varcdump-$schema.schema.json" ||
+    fail "the packaged schema varcdump-$schema.schema.json is not doc/schema's"
+done
 changelog=$(gzip -dc "$root/usr/share/doc/varc/changelog.gz")
 [ "$changelog" = "$(cat "$source/doc/changelog")" ] || fail "the packaged changelog is not doc/changelog"
 [[ $(head -n 1 <<<"$changelog") == "varc ($(field Version)) "* ]] ||

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `cmake --install` must put varc and varcdump in bin/, their manual pages (compressed)
 # in share/man/man1/, the README and the changelog (compressed) and the copyright file
-# in share/doc/varc/, and the shell completions where bash-completion and zsh look for
-# them, under any prefix and below a DESTDIR, and nothing else: not the test build of
-# the tool, the tests or the benchmarks. The installed programs must be the ones
-# built, must run, and `man` must find both pages.
+# in share/doc/varc/, varcdump's JSON Schemas in share/varc/schema/, and the shell
+# completions where bash-completion and zsh look for them, under any prefix and below
+# a DESTDIR, and nothing else: not the test build of the tool, the tests or the
+# benchmarks. The installed programs must be the ones built, must run, and `man` must
+# find both pages.
 set -euo pipefail
 cmake=$1 build=$2 built_tool=$3 source=$4 built_dump=$5
 
@@ -26,6 +27,9 @@ share/doc/varc/changelog.gz
 share/doc/varc/copyright
 share/man/man1/varc.1.gz
 share/man/man1/varcdump.1.gz
+share/varc/schema/varcdump-check.schema.json
+share/varc/schema/varcdump-directory.schema.json
+share/varc/schema/varcdump-tokens.schema.json
 share/zsh/vendor-completions/_varc
 share/zsh/vendor-completions/_varcdump"
 
@@ -51,6 +55,12 @@ check_tree() {  # check_tree <prefix as installed> <what it is>
     fail "$what: the copyright file is not doc/copyright"
   gzip -dc "$prefix/share/doc/varc/README.md.gz" | cmp -s - "$source/README.md" ||
     fail "$what: the README is not the project's"
+  local schema
+  for schema in directory check tokens; do
+    cmp -s "$prefix/share/varc/schema/varcdump-$schema.schema.json" \
+      "$source/doc/schema/varcdump-$schema.schema.json" ||
+      fail "$what: the schema varcdump-$schema.schema.json is not doc/schema's"
+  done
   local completion
   for completion in bash-completion/completions/varc bash-completion/completions/varcdump \
                     zsh/vendor-completions/_varc zsh/vendor-completions/_varcdump; do
@@ -82,7 +92,7 @@ printf 'CHOICE = 1\n' >"$scratch/session/hello.prg"
 checked=$(cd "$scratch/session" && "$scratch/prefix/bin/varcdump" -c lib 2>&1) ||
   fail "the installed varcdump -c ended with status $?: $checked"
 [ "$checked" = "lib.ilf: sound, 1 member" ] || fail "the installed varcdump -c printed: $checked"
-[ "$("$scratch/prefix/bin/varcdump" --version)" = "varcdump 2.5" ] ||
+[ "$("$scratch/prefix/bin/varcdump" --version | head -n 1)" = "varcdump (varc) 2.5" ] ||
   fail "the installed varcdump --version printed: $("$scratch/prefix/bin/varcdump" --version)"
 
 # `man` finds both pages below the prefix, as it does once its bin/ is on PATH.

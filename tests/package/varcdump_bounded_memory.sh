@@ -73,7 +73,7 @@ expect_clean "-t"
 dump -t -j big
 expect_clean "-t -j"
 [ "$(grep -c '"kind": "newline"' out)" -eq "$lines" ] || fail "-t -j did not list every token"
-[ "$(tail -n 4 out | head -n 1)" = "      {\"offset\": $((member_size - 2)), \"code\": 243, \"kind\": \"end\"}" ] ||
+[ "$(tail -n 4 out | head -n 1)" = "      {\"offset\": $((member_size - 2)), \"token_code\": 243, \"kind\": \"end\"}" ] ||
   fail "-t -j ends with: $(tail -n 4 out)"
 
 dump -s big big.prg

@@ -6,8 +6,8 @@
 # table's. The completion prints nothing on the standard error stream, whatever
 # fails.
 #
-# Member names come from `varcdump --names`; the cases that need them wait, skipped
-# with the reason, until the varcdump under test answers it.
+# Member names come from `varcdump --names` of the varcdump under test, found on
+# path as an installed one is.
 setopt err_exit no_unset pipe_fail
 completions=$1 varc=$2 varcdump=$3 examples=$4
 zmodload zsh/zpty
@@ -15,7 +15,7 @@ zmodload zsh/zpty
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 path=(${varcdump:A:h} $path)
-integer failed=0 waiting=0
+integer failed=0
 
 registered=$(zsh -f -c 'fpath=($1 $fpath); autoload -Uz compinit && compinit -u -D &&
   print -r -- $_comps[varc] $_comps[varcdump] && autoload +X _varc _varcdump' - \
@@ -36,8 +36,11 @@ print 'not a library' >notes.txt
 mkdir out sub
 cp app.ilf sub/inner.ilf
 
-names_answer=0
-varcdump --names app >/dev/null 2>&1 </dev/null && names_answer=1
+# The completion's source of member names.
+if ! names=$(varcdump --names app 2>&1 </dev/null); then
+  print -r -- "FAIL: varcdump --names app failed: $names"
+  failed=1
+fi
 
 # An interactive zsh without start-up files, its completion system on, listing
 # nothing (so that no question waits for an answer); every compadd of a completion
@@ -74,45 +77,42 @@ complete_line() {
   completed=$(<$scratch/line)
 }
 
-# A case: "line|the matches, sorted, blank-separated|names|the line completed",
-# where "names" marks a case that needs varcdump --names; the line completed is
-# checked where the table gives it. (A path's directories are offered too, as
+# A case: "line|the matches, sorted, blank-separated|the line completed"; the line
+# completed is checked where the table gives it. (A path's directories are offered too, as
 # completion goes down to them: out for out/m.)
 cases=(
-  "varc |d t u x||"
-  "varc t |OTHER.ILF app.ilf out sub||"
-  "varc t sub/|inner.ilf sub||varc t sub/inner.ilf "
-  "varc u app no|notes.txt||varc u app notes.txt "
-  "varc d app |chart.prg invoice.prg logo.frm menu.prg orders.prg|names|"
-  "varc d app menu.prg |chart.prg invoice.prg logo.frm orders.prg|names|"
-  "varc t app LOGO.FRM i|invoice.prg|names|varc t app LOGO.FRM invoice.prg "
-  "varc x app out/m|menu.prg out|names|varc x app out/menu.prg "
-  "varc x app o|orders.prg out|names|"
-  "varc d nosuch |||varc d nosuch "
-  "varc d notes.txt |||"
-  "varcdump --ex|--extract||varcdump --extract="
-  "varcdump --n|--names --null||"
-  "varcdump -x |out sub||"
-  "varcdump --extract=|out sub||"
-  "varcdump --salvage=|out sub||"
-  "varcdump |OTHER.ILF app.ilf out sub||"
-  "varcdump -c |OTHER.ILF app.ilf out sub||"
-  "varcdump -x out a|app.ilf||varcdump -x out app.ilf "
-  "varcdump -t app |chart.prg invoice.prg logo.frm menu.prg orders.prg|names|"
-  "varcdump app menu.prg |chart.prg invoice.prg logo.frm orders.prg|names|"
-  "varcdump -x out app m|menu.prg|names|varcdump -x out app menu.prg "
-  "varcdump -c app |||"
-  "varcdump --textconv app |||"
-  "varcdump --salvage=new app |||"
-  "varcdump -t nosuch |||"
+  "varc |d t u x|"
+  "varc t |OTHER.ILF app.ilf out sub|"
+  "varc t sub/|inner.ilf sub|varc t sub/inner.ilf "
+  "varc u app no|notes.txt|varc u app notes.txt "
+  "varc d app |chart.prg invoice.prg logo.frm menu.prg orders.prg|"
+  "varc d app menu.prg |chart.prg invoice.prg logo.frm orders.prg|"
+  "varc t app LOGO.FRM i|invoice.prg|varc t app LOGO.FRM invoice.prg "
+  "varc x app out/m|menu.prg out|varc x app out/menu.prg "
+  "varc x app o|orders.prg out|"
+  "varc d nosuch ||varc d nosuch "
+  "varc d notes.txt ||"
+  "varcdump --ex|--extract|varcdump --extract="
+  "varcdump --n|--names --null|"
+  "varcdump -x |out sub|"
+  "varcdump --extract=|out sub|"
+  "varcdump --salvage=|out sub|"
+  "varcdump |OTHER.ILF app.ilf out sub|"
+  "varcdump -c |OTHER.ILF app.ilf out sub|"
+  "varcdump -x out a|app.ilf|varcdump -x out app.ilf "
+  "varcdump -t app |chart.prg invoice.prg logo.frm menu.prg orders.prg|"
+  "varcdump app menu.prg |chart.prg invoice.prg logo.frm orders.prg|"
+  "varcdump -x out app m|menu.prg|varcdump -x out app menu.prg "
+  "varcdump -c app ||"
+  "varcdump --textconv app ||"
+  "varcdump --names app ||"
+  "varcdump -p app m|menu.prg|varcdump -p app menu.prg "
+  "varcdump --salvage=new app ||"
+  "varcdump -t nosuch ||"
 )
 for case in $cases; do
   parts=("${(@s:|:)case}")
-  line=$parts[1] expected=$parts[2] needs=$parts[3] expected_line=$parts[4]
-  if [[ $needs == names ]] && (( ! names_answer )); then
-    waiting+=1
-    continue
-  fi
+  line=$parts[1] expected=$parts[2] expected_line=$parts[3]
   complete_line $line
   if [[ $matches != $expected ]]; then
     print -r -- "FAIL: '$line' offers '$matches', not '$expected'"
@@ -130,7 +130,5 @@ if [[ -s $scratch/errors ]]; then
   failed=1
 fi
 
-(( waiting == 0 )) ||
-  print -r -- "SKIPPED: $waiting cases of member names, until 'varcdump --names LIBRARY' lists the members"
 (( failed == 0 )) || exit 1
 print "the zsh completion completes as expected"

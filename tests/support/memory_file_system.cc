@@ -2,7 +2,7 @@
 // POSIX calls of the host table over them, each failing with the errno the host
 // would give. One lock covers every call, as the intake's workers read files while
 // the main thread looks up and opens others.
-#include "fuzz/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -377,13 +377,29 @@ int fs_list(const char* path, std::vector<std::string>& names) {
   return 0;
 }
 
+// The absolute path of the directory `dir`: the names of its entries in their
+// parents, from the root down.
+std::string path_of(const Node* dir) {
+  std::string path;
+  for (; dir != nullptr && dir->parent != nullptr; dir = dir->parent) {
+    for (const auto& entry : dir->parent->entries) {
+      if (entry.second.get() == dir) {
+        path.insert(0, "/" + entry.first);
+        break;
+      }
+    }
+  }
+  return path.empty() ? "/" : path;
+}
+
 char* fs_getcwd(char* buffer, size_t size) {
   Hold hold(state_lock);
-  if (size <= strlen(WORKING_DIRECTORY)) {
+  std::string path = path_of(state.cwd.get());
+  if (size <= path.size()) {
     errno = ERANGE;
     return nullptr;
   }
-  strcpy(buffer, WORKING_DIRECTORY);
+  memcpy(buffer, path.c_str(), path.size() + 1);
   return buffer;
 }
 
@@ -444,11 +460,12 @@ constexpr FileSystem MEMORY = {
 }  // namespace
 
 void reset() {
+  Hold hold(state_lock);
   state.open_files.clear();
   state.next_inode = 1;
   state.root = new_node(true, nullptr);
-  for (const char* name : {"fuzz", "fuzz2"}) {
-    state.root->entries.emplace_back(name, new_node(true, state.root.get()));
+  for (const char* path : {WORKING_DIRECTORY, OTHER_DIRECTORY}) {
+    state.root->entries.emplace_back(path + 1, new_node(true, state.root.get()));
   }
   state.cwd = state.root->entries.front().second;
 }
@@ -456,6 +473,29 @@ void reset() {
 void install() {
   reset();
   use_file_system(&MEMORY);
+}
+
+void uninstall() {
+  use_file_system(nullptr);
+  reset();
+}
+
+bool make_directory(const std::string& path) {
+  Hold hold(state_lock);
+  Place place;
+  if (!find_place(path.c_str(), place) || place.node != nullptr || place.name.empty()) {
+    return false;
+  }
+  place.dir->entries.emplace_back(place.name, new_node(true, place.dir.get()));
+  return true;
+}
+
+bool change_directory(const std::string& path) {
+  Hold hold(state_lock);
+  std::shared_ptr<Node> node = node_at(path.c_str());
+  if (node == nullptr || !node->directory) return false;
+  state.cwd = node;
+  return true;
 }
 
 bool write_file(const std::string& path, const void* bytes, size_t size) {
@@ -469,12 +509,14 @@ bool write_file(const std::string& path, const void* bytes, size_t size) {
 void remove(const std::string& path) { fs_unlink(path.c_str()); }
 
 std::string read_file(const std::string& path) {
+  Hold hold(state_lock);
   std::shared_ptr<Node> node = node_at(path.c_str());
   if (node == nullptr || node->directory) return "<missing>";
   return node->data;
 }
 
 std::vector<std::string> names_in(const std::string& path) {
+  Hold hold(state_lock);
   std::vector<std::string> names;
   std::shared_ptr<Node> node = node_at(path.c_str());
   if (node != nullptr && node->directory)
