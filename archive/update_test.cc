@@ -1,6 +1,8 @@
 #include "archive/update.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/faults_control.h"
+#include "tests/scratch_directory.h"
 #include "tests/support/memory_scratch_directory.h"
 
 namespace {
