@@ -2,6 +2,7 @@
 #include "archive/writer.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "archive/buffered_member.h"
@@ -274,13 +275,11 @@ void hand_ahead(const Run& run, IntakeQueue& queue, Member** order, size_t count
 // walk's two lists.
 bool write_members_ahead(DataPass& pass, IntakeQueue& queue) {
   size_t count = pass.run.members.member_count;
-  Member** order = static_cast<Member**>(malloc((count + 1) * sizeof *order));
-  IntakeJob** jobs = static_cast<IntakeJob**>(malloc((count + 1) * sizeof *jobs));
-  if (order == nullptr || jobs == nullptr) {
-    free(order);
-    free(jobs);
-    return false;
-  }
+  std::unique_ptr<Member*[]> order_list(new (std::nothrow) Member*[count + 1]);
+  std::unique_ptr<IntakeJob*[]> job_list(new (std::nothrow) IntakeJob*[count + 1]);
+  if (order_list == nullptr || job_list == nullptr) return false;
+  Member** order = order_list.get();
+  IntakeJob** jobs = job_list.get();
   size_t collected = 0;
   collect_members(pass.run.members.root, order, collected);
   size_t ahead = 0;
@@ -301,8 +300,6 @@ bool write_members_ahead(DataPass& pass, IntakeQueue& queue) {
     }
     if (!member->in_block) free_member(member);
   }
-  free(order);
-  free(jobs);
   return true;
 }
 
