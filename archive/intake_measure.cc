@@ -69,3 +69,16 @@ MeasuredFile measure_file(Stream* file, uint16_t seed, MemoryBudget& budget) {
   measured.read_error = stream_error(file) != 0;
   return measured;
 }
+
+MeasuredFile produce_into(Stream* file, bool compiled, uint16_t seed, Stream* memory) {
+  MeasuredFile produced;
+  produced.size = produce(file, compiled ? Intake::COMPILED : Intake::STORED, seed, memory);
+  produced.read_error = stream_error(file) != 0;
+  BufferedMember* buffered = new (std::nothrow) BufferedMember;
+  if (buffered != nullptr && !stream_take_bytes(memory, buffered->bytes)) {
+    delete buffered;
+    buffered = nullptr;
+  }
+  produced.buffered = buffered;
+  return produced;
+}

@@ -33,3 +33,10 @@ struct MeasuredFile {
 // under `seed` (the seed byte only changes bytes, never the size). The member's bytes
 // are buffered when `budget` has room for them and the file's mark is known.
 MeasuredFile measure_file(Stream* file, uint16_t seed, MemoryBudget& budget);
+
+// Produces a member again from its file (at its start) into `memory`, as the
+// write-out would produce it: compiled under `seed` when `compiled`, else copied as
+// it is. Gives the bytes produced as the size, whether the file's stream had a read
+// error, and the bytes themselves when every one of them was kept (their mark is not
+// known: they are what the file gives now); first_byte is not looked at.
+MeasuredFile produce_into(Stream* file, bool compiled, uint16_t seed, Stream* memory);

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/host/file_marks.h"
+
 namespace {
 
 // Jobs handed over together: enough that the threads lock, wake and wait for each
@@ -51,20 +53,27 @@ void add_worker_if_wanted(IntakeQueue& queue) {
   }
 }
 
+// Wakes an idle worker for the waiting batches, or starts one more. Under the lock.
+void put_a_worker_on(IntakeQueue& queue) {
+  if (queue.idle > 0)
+    queue.work_waiting.notify_one();
+  else
+    add_worker_if_wanted(queue);
+}
+
 // Gives the batch being filled to the workers. A worker is woken (or started) only
 // when more batches wait than the busy ones will come back for: waking a sleeping
 // thread costs the main thread more than a batch takes to fill, and while the main
-// thread is the slower side a few workers keep up with it.
+// thread is the slower side a few workers keep up with it. Where the workers are the
+// slower side (compiling, say), the main thread finds a batch not done when it comes
+// to take it back, and then puts one more worker on the batches after it.
 void hand_batch_over(IntakeQueue& queue) {
   IntakeBatch* batch = queue.filling;
   queue.filling = nullptr;
   std::lock_guard<std::mutex> hold(queue.lock);
   queue.waiting.push_back(batch);
   if (queue.waiting.size() <= static_cast<size_t>(queue.busy)) return;
-  if (queue.idle > 0)
-    queue.work_waiting.notify_one();
-  else
-    add_worker_if_wanted(queue);
+  put_a_worker_on(queue);
 }
 
 // Waits until `batch` has run; runs it here when no worker has started it.
@@ -81,18 +90,20 @@ void wait_for(IntakeQueue& queue, IntakeBatch& batch) {
     // been taken back: it is the first waiting one.
     queue.waiting.pop_front();
     batch.started = true;
+    // The workers are the slower side: the ones after this batch get one more.
+    if (!queue.waiting.empty()) put_a_worker_on(queue);
     hold.unlock();
     run_batch(batch, queue);
     return;
   }
+  if (!queue.waiting.empty()) put_a_worker_on(queue);
   queue.main_waiting = true;
   while (!batch.done.load(std::memory_order_acquire)) queue.batch_done.wait(hold);
   queue.main_waiting = false;
 }
 
-}  // namespace
-
-void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work) {
+// Opens the job's file for reading, unless it is the run's work file.
+Stream* open_job_file(const IntakeJob& job, const FileIdentity& work) {
   Stream* file = stream_open_found(job.found);
   if (file != nullptr && stream_reads_file(file, work)) {
     // A pattern such as *.$$$ matches the work file, which is written only after the
@@ -100,10 +111,51 @@ void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& wo
     stream_close(file);
     file = nullptr;
   }
+  return file;
+}
+
+void take_in_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work) {
+  Stream* file = open_job_file(job, work);
   job.opened = file != nullptr;
   if (file == nullptr) return;
   if (job.measure) job.measured = measure_file(file, job.seed, budget);
   stream_close(file);
+}
+
+// A member produced again, into room that the budget gives before the file is opened:
+// without it, the writer produces the member itself, from the file, as it goes.
+void produce_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work) {
+  Stream* memory = nullptr;
+  if (job.measure) {
+    memory = stream_open_memory(budget, static_cast<size_t>(job.expected > 0 ? job.expected : 0));
+    if (memory == nullptr) return;
+  }
+  Stream* file = open_job_file(job, work);
+  job.opened = file != nullptr;
+  job.produced = true;
+  if (file != nullptr && memory != nullptr) {
+    job.measured = produce_into(file, job.compiled, job.seed, memory);
+    // Bytes that did not all fit are no member: the writer produces it itself.
+    if (job.measured.buffered == nullptr) job.produced = false;
+  }
+  if (memory != nullptr) stream_close(memory);
+  if (file != nullptr) stream_close(file);
+}
+
+}  // namespace
+
+void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work) {
+  switch (job.kind) {
+    case JobKind::TAKE_IN:
+      take_in_job(job, budget, work);
+      break;
+    case JobKind::CHECK_MARK:
+      job.still_marked = file_still_marked(*job.mark);
+      break;
+    case JobKind::PRODUCE:
+      produce_job(job, budget, work);
+      break;
+  }
 }
 
 void free_intake_job(IntakeJob* job) {

@@ -6,6 +6,12 @@
 // tree, the diagnostics and their order, and every byte of the library are those of a
 // run that takes in one file after another. A batch that no worker has started when
 // its turn comes is run by the main thread.
+//
+// The write-out hands its members' files over the same way, in name order, a window
+// ahead of the member it writes: whether the file of a member buffered at intake still
+// carries its mark, and the bytes of a member that was not buffered, produced again
+// from its file into memory; the main thread writes each member and reports what its
+// job found in the member's turn, as if it had done the job itself there and then.
 #pragma once
 
 #include <atomic>
@@ -23,23 +29,41 @@
 
 struct IntakeBatch;
 
-// One file to take in.
+// What a job does with its file: takes it in (opens, measures and closes it); at the
+// write-out, compares it with the mark of the member buffered from it; or produces the
+// member again from it into memory.
+enum class JobKind { TAKE_IN, CHECK_MARK, PRODUCE };
+
+// One file to take in, or one member's file at the write-out.
 struct IntakeJob {
-  char* path = nullptr;  // owned: its DOS path, as full_path gave it
-  FoundFile found;       // where it lies on the host
+  JobKind kind = JobKind::TAKE_IN;
+  char* path = nullptr;  // owned: its DOS path, as full_path gave it (TAKE_IN)
+  FoundFile found;       // where it lies on the host (TAKE_IN, PRODUCE)
   uint16_t seed = 0;     // of its compiled form
   bool measure = true;   // false once a diagnostic was counted: it is only opened
-  // What running the job found.
+  // CHECK_MARK: the mark of the member's buffered bytes (the member's, not owned).
+  const FileMark* mark = nullptr;
+  // PRODUCE: the member is compiled (else copied) and was measured `expected` long.
+  bool compiled = false;
+  int64_t expected = 0;
+  // What running the job found. TAKE_IN: whether the file opened, and its measure.
+  // CHECK_MARK: `still_marked`. PRODUCE: `produced` false when the budget had no room
+  // for the member (nothing was opened: the writer produces it itself); else whether
+  // the file opened and, when it was measured, measured.size bytes produced and
+  // buffered (measured.buffered, whose mark is not known) and the read error.
   bool opened = false;
   MeasuredFile measured;
+  bool still_marked = false;
+  bool produced = false;
   IntakeBatch* batch = nullptr;  // the batch it runs in
 };
 
-// Runs a job where it stands: opens the file, measures it when asked to, closes it.
-// Only a regular file is opened (the host layer refuses any other without blocking),
-// and never the file of `work`, the run's own work file, whatever name reached it: a
-// job that finds either is one whose file could not be opened. Touches nothing but the
-// file and the budget.
+// Runs a job where it stands. Taking a file in opens the file, measures it when asked
+// to, and closes it; producing a member opens its file the same way. Only a regular
+// file is opened (the host layer refuses any other without blocking), and never the
+// file of `work`, the run's own work file, whatever name reached it: a job that finds
+// either is one whose file could not be opened. Touches nothing but the file and the
+// budget.
 void run_intake_job(IntakeJob& job, MemoryBudget& budget, const FileIdentity& work);
 
 // Frees a job and what it buffered. Null is fine.

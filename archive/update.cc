@@ -173,11 +173,41 @@ void take_in_file(Run& run, const char* path, bool names_no_file) {
 
 namespace {
 
+// Takes in each of the names a search found, then frees them.
+void take_in_found(Run& run, const char* dir, char** names) {
+  for (char** name = names; *name != nullptr; ++name) {
+    bool no_file = false;
+    const char* path =
+        full_path(compose_name(COMPOSE_IN_DIRECTORY, *name, {dir}, &no_file), &no_file);
+    take_in(run, path, true, no_file);
+    free(*name);
+  }
+}
+
+// A pattern without wildcards matches the few entries whose DOS names it spells:
+// this many are taken in one search, which a count would only make again.
+constexpr int FEW_MATCHES = 8;
+
+bool has_wildcards(const char* pattern) { return strpbrk(pattern, "*?") != nullptr; }
+
 // Takes in the matches of one search from the `skip`-th on, as many as a count finds
 // (at most 32,000); returns that count: 0 when there were none, -1 when the directory
 // is missing or cannot be read (at the count, or when the names are collected), or
-// when `cut`: the argument was cut to fit, and its search names no directory.
+// when `cut`: the argument was cut to fit, and its search names no directory. A name
+// without wildcards is searched for once: its few matches are the count, the same
+// names that a count and a second search would give.
 int take_in_matches(Run& run, const char* dir, const char* pattern, int skip, bool cut) {
+  if (skip == 0 && !has_wildcards(pattern)) {
+    char* few[FEW_MATCHES + 1];
+    int found = find_files(few, 0, FEW_MATCHES, dir, FIND_PATTERN, pattern, cut);
+    if (found > 0 && found < FEW_MATCHES) {
+      take_in_found(run, dir, few);
+      return found;
+    }
+    if (found < 0) return found;
+    // None (or no room for the first name's copy), or more than a few: counted as ever.
+    for (char** name = few; *name != nullptr; ++name) free(*name);
+  }
   int count = find_files(nullptr, skip, INT16_MAX, dir, FIND_PATTERN, pattern, cut);
   if (count <= 0) return count;
   char** names = static_cast<char**>(calloc(static_cast<size_t>(count) + 1, sizeof *names));
@@ -186,18 +216,10 @@ int take_in_matches(Run& run, const char* dir, const char* pattern, int skip, bo
     free(names);
     return -1;
   }
-  for (char** name = names; *name != nullptr; ++name) {
-    bool no_file = false;
-    const char* path =
-        full_path(compose_name(COMPOSE_IN_DIRECTORY, *name, {dir}, &no_file), &no_file);
-    take_in(run, path, true, no_file);
-    free(*name);
-  }
+  take_in_found(run, dir, names);
   free(names);
   return count;
 }
-
-bool has_wildcards(const char* pattern) { return strpbrk(pattern, "*?") != nullptr; }
 
 // An argument that matched nothing. A name without wildcards names one file: it is
 // taken in by its own path, found even where its directory cannot be listed, and a
@@ -224,32 +246,43 @@ void expand_argument(Run& run, const char* argument) {
   // host path under a mapping counts as the DOS path it is.
   bool cut = false;
   std::string dos = dos_form_of(argument, &cut);
-  char* dir = text_copy(compose_name(COMPOSE_DIRECTORY, dos.c_str(), {}, &cut));
-  char* pattern = text_copy(compose_name(COMPOSE_MEMBER_NAME, dos.c_str(), {}, &cut));
+  // Copies of compose_name's results, which its next call overwrites; they fit its
+  // buffer's size.
+  char dir[NAME_BUFFER_SIZE], pattern[NAME_BUFFER_SIZE];
+  copy_max(dir, compose_name(COMPOSE_DIRECTORY, dos.c_str(), {}, &cut), NAME_BUFFER_SIZE - 1);
+  copy_max(pattern, compose_name(COMPOSE_MEMBER_NAME, dos.c_str(), {}, &cut), NAME_BUFFER_SIZE - 1);
   // A count stops at 32,000 names; a pattern that matches more is taken in by the
   // next 32,000 after those, and so on, so that no match is left out unsaid.
-  if (dir != nullptr && pattern != nullptr) {
-    int skip = 0, count;
-    while ((count = take_in_matches(run, dir, pattern, skip, cut)) >= FIND_COUNT_LIMIT)
-      skip += count;
-    if (count < 0 || (skip == 0 && count == 0))
-      take_in_unmatched(run, dir, pattern, count < 0, cut);
-  }
-  free(dir);
-  free(pattern);
+  int skip = 0, count;
+  while ((count = take_in_matches(run, dir, pattern, skip, cut)) >= FIND_COUNT_LIMIT) skip += count;
+  if (count < 0 || (skip == 0 && count == 0)) take_in_unmatched(run, dir, pattern, count < 0, cut);
 }
 
-void take_in_arguments(Run& run, char** names) {
+namespace {
+
+// Takes in every argument, through `queue` when more than one thread may: the queue
+// stays the run's, for the write-out, until stop_taking_in.
+void take_in_through(Run& run, char** names, IntakeQueue& queue) {
   int jobs = intake_jobs(run);
-  IntakeQueue queue;
   if (jobs > 1) {
     start_intake_queue(queue, jobs, run.buffered_room, run.work.identity);
     run.intake_queue = &queue;
   }
   for (char** name = names; *name != nullptr; ++name) expand_argument(run, *name);
   enter_handed_over(run);
+}
+
+void stop_taking_in(Run& run, IntakeQueue& queue) {
   run.intake_queue = nullptr;
   stop_intake_queue(queue);
+}
+
+}  // namespace
+
+void take_in_arguments(Run& run, char** names) {
+  IntakeQueue queue;
+  take_in_through(run, names, queue);
+  stop_taking_in(run, queue);
 }
 
 void update_command(Run& run, const char* library_path, char** names) {
@@ -266,7 +299,10 @@ void update_command(Run& run, const char* library_path, char** names) {
     // alone.
     report(run.diagnostics, MSG_CANNOT_OPEN, library_path);
   }
-  take_in_arguments(run, names);
+  // The queue's threads check and produce the members' files for the write-out too.
+  IntakeQueue queue;
+  take_in_through(run, names, queue);
   test_hook("after-intake");
   finish_rewrite(run, library_path, library_host, library);
+  stop_taking_in(run, queue);
 }

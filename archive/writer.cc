@@ -2,9 +2,12 @@
 #include "archive/writer.h"
 
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "archive/buffered_member.h"
 #include "archive/directory.h"
+#include "archive/intake_queue.h"
 #include "archive/listing_line.h"
 #include "common/diagnostics.h"
 #include "common/library_format.h"
@@ -61,6 +64,17 @@ void write_directory(Run& run, Stream* work) {
   free(pass.bytes);
 }
 
+// Gives a buffered member's room back once the work file has written its bytes.
+void release_buffered(void* buffered) {
+  free_buffered_member(static_cast<BufferedMember*>(buffered));
+}
+
+// Writes a buffered member's bytes into the work file, which writes them from where
+// they are and frees them after.
+void write_buffered_bytes(Stream* work, BufferedMember* buffered) {
+  stream_write_kept(work, buffered->bytes.data, buffered->bytes.size, release_buffered, buffered);
+}
+
 // Writes a member that the intake buffered, when its file is still the one it was made
 // of; true when that was so. What the file would give now is what it gave then, so
 // there is nothing to open and nothing that could differ from the size recorded.
@@ -69,8 +83,9 @@ bool write_buffered(Run& run, Stream* work, Member* member) {
   member->buffered = nullptr;
   bool unchanged = buffered != nullptr && file_still_marked(buffered->mark);
   if (unchanged && run.diagnostics.error_count == 0)
-    stream_write(work, buffered->bytes.data, buffered->bytes.size);
-  free_buffered_member(buffered);
+    write_buffered_bytes(work, buffered);
+  else
+    free_buffered_member(buffered);
   return unchanged;
 }
 
@@ -87,11 +102,9 @@ Stream* open_source_again(const Run& run, const char* source_path) {
   return source;
 }
 
-// Produces a member's data from its file: compiled for a text source, else copied.
-// A member buffered from the intake is written from memory while its file is unchanged.
-void write_from_file(Run& run, Stream* work, Member* member) {
-  list_member(run, member);
-  if (write_buffered(run, work, member)) return;
+// Produces a member's data from its file, opened again: compiled for a text source,
+// else copied.
+void produce_from_file(Run& run, Stream* work, Member* member) {
   Stream* source = open_source_again(run, member->source_path);
   if (source == nullptr) {
     report(run.diagnostics, MSG_CANNOT_OPEN, member->source_path);
@@ -106,6 +119,48 @@ void write_from_file(Run& run, Stream* work, Member* member) {
   }
   if (stream_error(source)) report(run.diagnostics, MSG_READ_ERROR, member->source_path);
   stream_close(source);
+}
+
+// Produces a member's data: from memory when it was buffered from the intake and its
+// file is unchanged, else from its file.
+void write_from_file(Run& run, Stream* work, Member* member) {
+  list_member(run, member);
+  if (write_buffered(run, work, member)) return;
+  produce_from_file(run, work, member);
+}
+
+// The same, with what a job of the queue found in the member's file beforehand: that
+// its file still carries the mark of its buffered bytes, or the bytes it produces now.
+// Whatever the job could not settle is done here, as write_from_file does it.
+void write_from_job(Run& run, Stream* work, Member* member, IntakeJob& job) {
+  list_member(run, member);
+  if (job.kind == JobKind::CHECK_MARK) {
+    BufferedMember* buffered = member->buffered;
+    member->buffered = nullptr;
+    if (job.still_marked && run.diagnostics.error_count == 0)
+      write_buffered_bytes(work, buffered);
+    else
+      free_buffered_member(buffered);
+    if (!job.still_marked) produce_from_file(run, work, member);
+    return;
+  }
+  if (!job.produced) {
+    produce_from_file(run, work, member);
+    return;
+  }
+  if (!job.opened) {
+    report(run.diagnostics, MSG_CANNOT_OPEN, member->source_path);
+    return;
+  }
+  // A job measured before a diagnostic was counted, and only opened after: from then
+  // on nothing is produced, so a read error cannot have happened yet.
+  if (run.diagnostics.error_count != 0) return;
+  BufferedMember* buffered = job.measured.buffered;
+  job.measured.buffered = nullptr;
+  if (buffered != nullptr) write_buffered_bytes(work, buffered);
+  if (job.measured.size != member->entry.size)
+    report(run.diagnostics, MSG_SYNC_ERROR, member->source_path);
+  if (job.measured.read_error) report(run.diagnostics, MSG_READ_ERROR, member->source_path);
 }
 
 // Copies `size` bytes from `offset` in the old library. An offset that cannot be
@@ -173,6 +228,81 @@ void walk_member_data(DataPass& pass, Member* member) {
   if (!member->in_block) free_member(member);
 }
 
+// The members in name order, for the write-out that hands their files over ahead.
+void collect_members(Member* member, Member** order, size_t& count) {
+  if (member == nullptr) return;
+  collect_members(member->left, order, count);
+  order[count++] = member;
+  collect_members(member->right, order, count);
+}
+
+// The job of a member taken in from a file: the check of its file's mark when it was
+// buffered, else its production from its file, which is looked up now, on this thread,
+// as the write-out would look it up to open it again.
+IntakeJob* write_out_job(const Run& run, const Member* member) {
+  IntakeJob* job = new (std::nothrow) IntakeJob;
+  if (job == nullptr) return nullptr;
+  if (member->buffered != nullptr) {
+    job->kind = JobKind::CHECK_MARK;
+    job->mark = &member->buffered->mark;
+    return job;
+  }
+  job->kind = JobKind::PRODUCE;
+  job->found = find_file_to_read(member->source_path, false);
+  job->seed = seed_of_path(member->source_path);
+  job->compiled = member->entry.type == 0;
+  job->expected = member->entry.size;
+  job->measure = run.diagnostics.error_count == 0;
+  return job;
+}
+
+// Hands over the jobs of the members from `ahead` on, as far as the queue's window
+// reaches, and at least up to the member at `now`. A member whose job finds no memory
+// gets none (null in `jobs`): the writer produces it itself.
+void hand_ahead(const Run& run, IntakeQueue& queue, Member** order, size_t count, size_t now,
+                size_t& ahead, IntakeJob** jobs) {
+  for (; ahead < count && (ahead <= now || !queue_is_full(queue)); ++ahead) {
+    jobs[ahead] = nullptr;
+    if (!order[ahead]->from_file) continue;
+    jobs[ahead] = write_out_job(run, order[ahead]);
+    if (jobs[ahead] != nullptr) hand_over(queue, jobs[ahead]);
+  }
+}
+
+// The write-out with the queue's threads: the same walk, with each member's file
+// checked or its member produced on a thread of the queue, a window ahead of the
+// member being written. False, with nothing written, when there is no room for the
+// walk's two lists.
+bool write_members_ahead(DataPass& pass, IntakeQueue& queue) {
+  size_t count = pass.run.members.member_count;
+  std::unique_ptr<Member*[]> order_list(new (std::nothrow) Member*[count + 1]);
+  std::unique_ptr<IntakeJob*[]> job_list(new (std::nothrow) IntakeJob*[count + 1]);
+  if (order_list == nullptr || job_list == nullptr) return false;
+  Member** order = order_list.get();
+  IntakeJob** jobs = job_list.get();
+  size_t collected = 0;
+  collect_members(pass.run.members.root, order, collected);
+  size_t ahead = 0;
+  for (size_t i = 0; i < collected; ++i) {
+    Member* member = order[i];
+    hand_ahead(pass.run, queue, order, collected, i, ahead, jobs);
+    if (member->from_file) {
+      copy_pending(pass);
+      if (jobs[i] != nullptr) {
+        take_next_job(queue);  // this member's: jobs come back in the order handed over
+        write_from_job(pass.run, pass.work, member, *jobs[i]);
+        free_intake_job(jobs[i]);
+      } else {
+        write_from_file(pass.run, pass.work, member);
+      }
+    } else {
+      write_loaded(pass, member);
+    }
+    if (!member->in_block) free_member(member);
+  }
+  return true;
+}
+
 }  // namespace
 
 uint16_t seed_of_path(const char* source_path) {
@@ -185,7 +315,8 @@ uint16_t seed_of_path(const char* source_path) {
 void write_library(Run& run, Stream* old, Stream* work) {
   write_directory(run, work);
   DataPass pass = {run, old, work, false, 0, 0};
-  walk_member_data(pass, run.members.root);
+  if (run.intake_queue == nullptr || !write_members_ahead(pass, *run.intake_queue))
+    walk_member_data(pass, run.members.root);
   copy_pending(pass);
   // Every member outside the block is gone already; the block goes in one release.
   MemberTree& tree = run.members;

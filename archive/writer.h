@@ -23,7 +23,9 @@
 // data: copied from the old library, copied from its file, or compiled from its
 // source, printing the listing line of every member taken in from a file whatever
 // happened. Loaded members whose data lie back to back in the old library are copied
-// in one long copy.
+// in one long copy. While `u` has its intake's queue (run.intake_queue), the queue's
+// threads look at each member's file a window ahead of the walk: whether the file of
+// a buffered member still carries its mark, or the member produced again into memory.
 void write_library(Run& run, Stream* old, Stream* work);
 
 // Removes the members named by command-line arguments from the member tree.

@@ -5,18 +5,22 @@
 // much.
 //
 //   floor u OUT FILE...    files in: threads that open, fstat, read and close each file,
-//                          the main thread writing them in order behind a directory,
-//                          with write-behind, then fsync, rename, directory fsync
+//                          64 consecutive files into one buffer taken from a pool, the
+//                          main thread writing each batch in one call, in order, behind
+//                          a directory, with write-behind, then fsync, rename,
+//                          directory fsync
 //   floor t LIB            the listing: header and directory read, one line a member
 //   floor r LIB FILE       one member replaced: the file and the library read, the new
 //                          library written, fsync, rename, directory fsync
-//   floor d LIB NAME       one member deleted: long in-kernel copies of the rest with
+//   floor d LIB NAME       one member deleted: long copies of the rest with
 //                          write-behind, fsync, rename
-//   floor x LIB NAME       one member extracted: the in-kernel copy of its bytes
+//   floor x LIB NAME       one member extracted: a long copy of its bytes
 //
-// The threads of `u` are VARC_JOBS, or one for each processor online. Only host calls
-// and the C++ library; nothing of the project is linked in.
+// The threads of `u` are VARC_JOBS, or one for each processor online. d and x copy the
+// way FLOOR_COPY says (below). Only host calls and the C++ library; nothing of the
+// project is linked in.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -32,6 +36,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,30 +87,6 @@ void finish(int fd, const std::string& temp, const std::string& path, bool sync_
   close(dir);
 }
 
-// Writes in long pieces, starting the write-back of every WRITE_BEHIND_STEP bytes.
-struct Output {
-  int fd;
-  std::string path;
-  std::vector<unsigned char> pending;
-  int64_t written = 0;
-  int64_t behind = 0;
-
-  void put(const void* data, size_t count) {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    pending.insert(pending.end(), p, p + count);
-    if (pending.size() >= 1024 * 1024) flush();
-  }
-  void flush() {
-    write_all(fd, pending.data(), pending.size(), path);
-    written += static_cast<int64_t>(pending.size());
-    pending.clear();
-    if (written - behind >= WRITE_BEHIND_STEP) {
-      sync_file_range(fd, behind, written - behind, SYNC_FILE_RANGE_WRITE);
-      behind = written;
-    }
-  }
-};
-
 std::string read_whole(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY);
   struct stat status;
@@ -131,32 +112,119 @@ std::string member_name(const std::string& path) {
 }
 
 // ------------------------------------------------------------------------------------
-// u: the files read on threads, handed to the main thread in order.
+// u: the files read on threads, a batch of consecutive files at a time, each batch into
+// one buffer of its own, which the main thread writes in one call, in order.
 
-struct Intake {
-  std::vector<std::string> files;
-  std::vector<std::string> data;
-  std::vector<char> ready;  // written under `lock`
-  std::atomic<size_t> next{0};
-  size_t written = 0;  // the main thread's place, under `lock`
-  std::mutex lock;
-  std::condition_variable changed;
-};
+// Files a worker takes at once: the threads meet about once for this many files, and
+// the main thread makes one write of them.
+constexpr size_t BATCH_FILES = 64;
 
 // A worker stays at most this many files ahead of the writer, as varc's intake does.
 constexpr size_t WINDOW = 4096;
 
-void read_files(Intake& in) {
-  for (size_t i; (i = in.next++) < in.files.size();) {
-    {
-      std::unique_lock<std::mutex> hold(in.lock);
-      in.changed.wait(hold, [&] { return i < in.written + WINDOW; });
+struct Batch {
+  size_t first = 0, count = 0;
+  unsigned char* bytes = nullptr;  // the files' bytes back to back
+  size_t capacity = 0;             // of `bytes`, from the pool
+  std::vector<uint32_t> sizes;
+  std::atomic<bool> ready{false};
+};
+
+// Buffers go back to a pool once written and are taken again, so that the pages of
+// the intake are touched once: no allocation, no page fault and no return of memory
+// to the host per file.
+struct Pool {
+  std::mutex lock;
+  std::vector<std::pair<unsigned char*, size_t>> free;
+};
+
+unsigned char* take_buffer(Pool& pool, size_t wanted, size_t& capacity) {
+  {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    for (size_t i = 0; i < pool.free.size(); ++i) {
+      if (pool.free[i].second < wanted) continue;
+      unsigned char* buffer = pool.free[i].first;
+      capacity = pool.free[i].second;
+      pool.free[i] = pool.free.back();
+      pool.free.pop_back();
+      return buffer;
     }
-    std::string bytes = read_whole(in.files[i]);
+  }
+  capacity = std::max<size_t>(wanted, 256 * 1024);
+  void* fresh = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (fresh == MAP_FAILED) fail("mmap");
+  return static_cast<unsigned char*>(fresh);
+}
+
+void give_buffer(Pool& pool, unsigned char* buffer, size_t capacity) {
+  std::lock_guard<std::mutex> hold(pool.lock);
+  pool.free.emplace_back(buffer, capacity);
+}
+
+struct Intake {
+  std::vector<std::string> files;
+  std::vector<Batch> batches;
+  std::atomic<size_t> next{0};     // the next batch a worker takes
+  std::atomic<size_t> written{0};  // batches the main thread has written
+  // The batch the main thread waits for, or none; workers waiting for the window.
+  std::atomic<size_t> main_waits_for{NONE};
+  std::atomic<int> workers_waiting{0};
+  Pool pool;
+  std::mutex lock;
+  std::condition_variable batch_ready;   // for the main thread
+  std::condition_variable window_moved;  // for the workers
+  static constexpr size_t NONE = static_cast<size_t>(-1);
+};
+
+// Opens, sizes, reads and closes each file of the batch in turn, into one buffer for
+// them all, which grows (rarely: the files of a workload are alike) when the next
+// file does not fit.
+void read_batch(Intake& in, size_t b) {
+  Batch& batch = in.batches[b];
+  size_t used = 0;
+  for (size_t k = 0; k < batch.count; ++k) {
+    const std::string& path = in.files[batch.first + k];
+    int fd = open(path.c_str(), O_RDONLY);
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0) fail(path);
+    size_t size = static_cast<size_t>(status.st_size);
+    if (batch.bytes == nullptr) {
+      batch.bytes = take_buffer(in.pool, size * batch.count, batch.capacity);
+    } else if (used + size > batch.capacity) {
+      size_t capacity;
+      unsigned char* larger = take_buffer(in.pool, 2 * (used + size), capacity);
+      memcpy(larger, batch.bytes, used);
+      give_buffer(in.pool, batch.bytes, batch.capacity);
+      batch.bytes = larger;
+      batch.capacity = capacity;
+    }
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = read(fd, batch.bytes + used + done, size - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(fd);
+    batch.sizes[k] = static_cast<uint32_t>(done);
+    used += done;
+  }
+  batch.ready.store(true);
+  if (in.main_waits_for.load() == b) {
     std::lock_guard<std::mutex> hold(in.lock);
-    in.data[i] = std::move(bytes);
-    in.ready[i] = 1;
-    in.changed.notify_all();
+    in.batch_ready.notify_one();
+  }
+}
+
+void read_files(Intake& in) {
+  const size_t window = WINDOW / BATCH_FILES;
+  for (size_t b; (b = in.next++) < in.batches.size();) {
+    if (b >= in.written.load() + window) {
+      std::unique_lock<std::mutex> hold(in.lock);
+      ++in.workers_waiting;
+      in.window_moved.wait(hold, [&] { return b < in.written.load() + window; });
+      --in.workers_waiting;
+    }
+    read_batch(in, b);
   }
 }
 
@@ -167,14 +235,27 @@ int jobs() {
   return online > 0 ? static_cast<int>(online) : 1;
 }
 
+void wait_ready(Intake& in, size_t b) {
+  Batch& batch = in.batches[b];
+  if (batch.ready.load()) return;
+  std::unique_lock<std::mutex> hold(in.lock);
+  in.main_waits_for = b;
+  in.batch_ready.wait(hold, [&] { return batch.ready.load(); });
+  in.main_waits_for = Intake::NONE;
+}
+
 int files_in(const std::string& out_path, std::vector<std::string> files) {
   Intake in;
   in.files = std::move(files);
   size_t count = in.files.size();
-  in.data.resize(count);
-  in.ready.assign(count, 0);
+  in.batches = std::vector<Batch>((count + BATCH_FILES - 1) / BATCH_FILES);
+  for (size_t b = 0; b < in.batches.size(); ++b) {
+    in.batches[b].first = b * BATCH_FILES;
+    in.batches[b].count = std::min(BATCH_FILES, count - b * BATCH_FILES);
+    in.batches[b].sizes.resize(in.batches[b].count);
+  }
   std::vector<std::thread> workers;
-  int threads = std::min<int>(jobs(), static_cast<int>(std::max<size_t>(count, 1)));
+  int threads = std::min<int>(jobs(), static_cast<int>(std::max<size_t>(in.batches.size(), 1)));
   for (int t = 0; t < threads; ++t) workers.emplace_back(read_files, std::ref(in));
 
   std::string temp = out_path + ".floor";
@@ -185,30 +266,38 @@ int files_in(const std::string& out_path, std::vector<std::string> files) {
   put16(&directory[0], 0x17FE);
   put16(&directory[2], static_cast<unsigned>(count));
   if (lseek(fd, static_cast<off_t>(directory_size), SEEK_SET) < 0) fail(temp);
-  Output out{
-      fd, temp, {}, static_cast<int64_t>(directory_size), static_cast<int64_t>(directory_size)};
+  int64_t written = static_cast<int64_t>(directory_size), behind = written;
   uint32_t offset = static_cast<uint32_t>(directory_size);
   uint32_t now = static_cast<uint32_t>(time(nullptr));
-  for (size_t i = 0; i < count; ++i) {
-    std::string bytes;
-    {
-      std::unique_lock<std::mutex> hold(in.lock);
-      in.changed.wait(hold, [&] { return in.ready[i] != 0; });
-      bytes = std::move(in.data[i]);
-      in.written = i + 1;
-      in.changed.notify_all();
+  for (size_t b = 0; b < in.batches.size(); ++b) {
+    Batch& batch = in.batches[b];
+    wait_ready(in, b);
+    const unsigned char* data = batch.bytes;
+    for (size_t k = 0; k < batch.count; ++k) {
+      unsigned char* entry = &directory[HEADER + ENTRY * (batch.first + k)];
+      std::string name = member_name(in.files[batch.first + k]);
+      std::copy(name.begin(), name.end(), entry);  // the rest of the name field stays zero
+      put16(entry + 14, batch.sizes[k] == 0 ? 0 : data[0]);
+      put32(entry + 16, now);
+      put32(entry + 20, offset);
+      put32(entry + 24, batch.sizes[k]);
+      offset += batch.sizes[k];
+      data += batch.sizes[k];
     }
-    unsigned char* entry = &directory[HEADER + ENTRY * i];
-    std::string name = member_name(in.files[i]);
-    std::copy(name.begin(), name.end(), entry);  // the rest of the name field stays zero
-    put16(entry + 14, bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]));
-    put32(entry + 16, now);
-    put32(entry + 20, offset);
-    put32(entry + 24, static_cast<uint32_t>(bytes.size()));
-    offset += static_cast<uint32_t>(bytes.size());
-    out.put(bytes.data(), bytes.size());
+    size_t length = static_cast<size_t>(data - batch.bytes);
+    write_all(fd, batch.bytes, length, temp);
+    written += static_cast<int64_t>(length);
+    if (written - behind >= WRITE_BEHIND_STEP) {
+      sync_file_range(fd, behind, written - behind, SYNC_FILE_RANGE_WRITE);
+      behind = written;
+    }
+    give_buffer(in.pool, batch.bytes, batch.capacity);
+    in.written.fetch_add(1);
+    if (in.workers_waiting.load() > 0) {
+      std::lock_guard<std::mutex> hold(in.lock);
+      in.window_moved.notify_all();
+    }
   }
-  out.flush();
   for (std::thread& worker : workers) worker.join();
   if (pwrite(fd, directory.data(), directory.size(), 0) != static_cast<ssize_t>(directory.size()))
     fail(temp);
@@ -341,22 +430,79 @@ int replace(const std::string& path, const std::string& file) {
   return 0;
 }
 
-// Copies `count` bytes from `from` at `offset` to the end of `to`, in the kernel, in
-// long pieces, starting the write-back of each.
-void copy_range(int from, int64_t offset, int to, int64_t& written, int64_t count) {
-  while (count > 0) {
-    loff_t in = offset;
-    size_t piece = static_cast<size_t>(std::min<int64_t>(count, WRITE_BEHIND_STEP));
-    ssize_t n = copy_file_range(from, &in, to, nullptr, piece, 0);
-    if (n <= 0) fail("copy_file_range");
-    sync_file_range(to, written, n, SYNC_FILE_RANGE_WRITE);
-    offset += n;
-    written += n;
-    count -= n;
-  }
+// How d and x move their bytes: FLOOR_COPY=read (the default) reads and writes pieces
+// of FLOOR_PIECE bytes (1 MiB unless set) through one buffer, as varc does;
+// FLOOR_COPY=kernel copies in the kernel (copy_file_range); FLOOR_COPY=map writes from
+// a mapping of the library. Which is fastest depends on the host, its file system and
+// its moment: bench/compare runs the first two and takes the faster as the floor.
+enum class CopyWay { READ, KERNEL, MAP };
+
+CopyWay copy_way() {
+  const char* way = getenv("FLOOR_COPY");
+  if (way == nullptr || strcmp(way, "read") == 0) return CopyWay::READ;
+  if (strcmp(way, "kernel") == 0) return CopyWay::KERNEL;
+  if (strcmp(way, "map") == 0) return CopyWay::MAP;
+  fprintf(stderr, "floor: FLOOR_COPY is read, kernel or map\n");
+  exit(2);
 }
 
-// d: the library without one member, its data copied in the kernel.
+size_t piece_size() {
+  const char* text = getenv("FLOOR_PIECE");
+  long value = text != nullptr ? atol(text) : 0;
+  return value > 0 ? static_cast<size_t>(value) : 1024 * 1024;
+}
+
+// Copies `count` bytes of `from` at `offset` to the end of `to` (`written` bytes so
+// far), the chosen way, starting the write-back of every WRITE_BEHIND_STEP bytes when
+// `behind` (the new file is flushed at the end) and not otherwise.
+struct Copier {
+  CopyWay way = copy_way();
+  std::vector<unsigned char> buffer;
+  const unsigned char* map = nullptr;  // the whole library, for CopyWay::MAP
+  int64_t behind_at = 0;
+
+  void start_behind(int to, int64_t written, bool behind) {
+    if (!behind || written - behind_at < WRITE_BEHIND_STEP) return;
+    sync_file_range(to, behind_at, written - behind_at, SYNC_FILE_RANGE_WRITE);
+    behind_at = written;
+  }
+
+  void copy(int from, int64_t offset, int to, int64_t& written, int64_t count, bool behind) {
+    if (way == CopyWay::READ && buffer.empty()) buffer.resize(piece_size());
+    if (way == CopyWay::MAP && map == nullptr) {
+      struct stat status;
+      if (fstat(from, &status) != 0) fail("fstat");
+      void* mapped =
+          mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_SHARED, from, 0);
+      if (mapped == MAP_FAILED) fail("mmap");
+      madvise(mapped, static_cast<size_t>(status.st_size), MADV_SEQUENTIAL);
+      map = static_cast<const unsigned char*>(mapped);
+    }
+    while (count > 0) {
+      size_t piece = static_cast<size_t>(std::min<int64_t>(count, WRITE_BEHIND_STEP));
+      ssize_t n;
+      if (way == CopyWay::KERNEL) {
+        loff_t in = offset;
+        n = copy_file_range(from, &in, to, nullptr, piece, 0);
+        if (n <= 0) fail("copy_file_range");
+      } else if (way == CopyWay::MAP) {
+        write_all(to, map + offset, piece, "write");
+        n = static_cast<ssize_t>(piece);
+      } else {
+        piece = std::min(piece, buffer.size());
+        n = pread(from, buffer.data(), piece, offset);
+        if (n <= 0) fail("pread");
+        write_all(to, buffer.data(), static_cast<size_t>(n), "write");
+      }
+      offset += n;
+      written += n;
+      count -= n;
+      start_behind(to, written, behind);
+    }
+  }
+};
+
+// d: the library without one member, its data copied in long pieces.
 int delete_member(const std::string& path, const std::string& name) {
   Library lib = open_library(path);
   unsigned gone = lib.find(name);
@@ -378,29 +524,28 @@ int delete_member(const std::string& path, const std::string& name) {
   write_all(fd, directory.data(), directory.size(), temp);
   int64_t written = static_cast<int64_t>(directory.size());
   // The data of the members before and after the deleted one, each a long range.
+  Copier copier;
+  copier.behind_at = written;
   int64_t start = static_cast<int64_t>(lib.directory.size());
-  copy_range(lib.fd, start, fd, written, lib.offset(gone) - start);
+  copier.copy(lib.fd, start, fd, written, lib.offset(gone) - start, true);
   int64_t after = lib.offset(gone) + lib.size(gone);
   struct stat status;
   if (fstat(lib.fd, &status) != 0) fail(path);
-  copy_range(lib.fd, after, fd, written, status.st_size - after);
+  copier.copy(lib.fd, after, fd, written, status.st_size - after, true);
   close(lib.fd);
   finish(fd, temp, path, false);
   return 0;
 }
 
-// x: the member's bytes into a file of its name, copied in the kernel.
+// x: the member's bytes into a file of its name, copied in long pieces.
 int extract(const std::string& path, const std::string& name) {
   Library lib = open_library(path);
   unsigned index = lib.find(name);
   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) fail(name);
-  loff_t in = lib.offset(index);
-  for (int64_t left = lib.size(index); left > 0;) {
-    ssize_t n = copy_file_range(lib.fd, &in, fd, nullptr, static_cast<size_t>(left), 0);
-    if (n <= 0) fail("copy_file_range");
-    left -= n;
-  }
+  int64_t written = 0;
+  Copier copier;
+  copier.copy(lib.fd, lib.offset(index), fd, written, lib.size(index), false);
   if (close(fd) != 0) fail(name);
   return 0;
 }

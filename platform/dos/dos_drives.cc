@@ -86,6 +86,7 @@ CurrentPlace find_place(const DriveTable& table) {
     return place;
   }
   std::string text = cwd;
+  place.working = text;
   if (table.mapped) {
     int drive = mapped_drive_holding(table, text, place.below);
     if (drive >= 0) {

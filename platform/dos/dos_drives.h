@@ -27,6 +27,7 @@ struct CurrentPlace {
   int drive = DRIVE_C;
   std::string below;
   bool known = true;
+  std::string working;  // the host's working directory, as the host gave it; "" unknown
 };
 
 // A directory's identity on the host, whatever name or link reaches it.

@@ -31,12 +31,25 @@ int open_resolved(const char* dos_path, Lookup lookup, int flags, unsigned mode,
   return fd;
 }
 
+// A host path inside the working directory, relative to it: the same file, which the
+// host then reaches in one or two steps of its walk rather than one per component of
+// the absolute path (a file is opened, and looked at again at the write-out, by it).
+void shorten_to_working(DosView& view, std::string& host) {
+  const std::string& working = current_place(view.drives).working;
+  size_t length = working.size();
+  if (length < 2 || host.size() <= length + 1 || host[length] != '/' ||
+      host.compare(0, length, working) != 0)
+    return;
+  host.erase(0, length + 1);
+}
+
 }  // namespace
 
 FoundFile find_file_to_read(const char* dos_path, bool as_listed) {
   FoundFile file;
   file.names_file = resolve_dos_path(dos_path, file.host, &file.unlisted_error,
                                      as_listed ? Lookup::AS_LISTED : Lookup::FOR_READING);
+  if (file.names_file) shorten_to_working(dos_view(), file.host);
   return file;
 }
 

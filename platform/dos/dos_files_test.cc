@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -276,6 +278,47 @@ TEST(DosFiles, RenameReplacesTargetInOneStep) {
   EXPECT_EQ(-1, rename_file("a", "b"));
   EXPECT_EQ(0, remove_file("b"));
   EXPECT_EQ(-1, remove_file("b"));
+}
+
+// A file to read that lies in the working directory, or below it, is found by its
+// path relative to it, and opens as the same file; one beside it (in a directory whose
+// name only begins like the working directory's) or above it keeps its whole path.
+TEST(DosFiles, FilesInTheWorkingDirectoryAreFoundRelativeToIt) {
+  ScratchDirectory dir;
+  const std::string beside = dir.path() + "x";
+  ASSERT_EQ(0, mkdir(beside.c_str(), 0755));
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  dir.write("here.prg", "here");
+  dir.write("sub/below.prg", "below");
+  dir.write(beside + "/beside.prg", "beside");
+  std::string up = dir.path().substr(0, dir.path().rfind('/'));
+  std::string dos_dir = "C:" + dir.path();
+  for (char& c : dos_dir) c = c == '/' ? '\\' : static_cast<char>(toupper(c));
+  struct Case {
+    std::string dos_path;
+    std::string host;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"HERE.PRG", "here.prg", "here"},
+      {dos_dir + "\\HERE.PRG", "here.prg", "here"},
+      {dos_dir + "\\SUB\\BELOW.PRG", "sub/below.prg", "below"},
+      {dos_dir + "X\\BESIDE.PRG", beside + "/beside.prg", "beside"},
+      {"..\\" + beside.substr(up.size() + 1) + "\\BESIDE.PRG",
+       "../" + beside.substr(up.size() + 1) + "/beside.prg", "beside"},
+  };
+  for (const Case& c : cases) {
+    FoundFile found = find_file_to_read(c.dos_path.c_str(), false);
+    EXPECT_TRUE(found.names_file) << c.dos_path;
+    EXPECT_EQ(c.host, found.host) << c.dos_path;
+    Stream* stream = stream_open_found(found);
+    ASSERT_NE(nullptr, stream) << c.dos_path;
+    char bytes[16] = {};
+    stream_read(stream, bytes, sizeof bytes - 1);
+    EXPECT_EQ(c.bytes, bytes) << c.dos_path;
+    stream_close(stream);
+  }
+  EXPECT_EQ(0, system(("rm -rf '" + beside + "'").c_str()));
 }
 
 }  // namespace

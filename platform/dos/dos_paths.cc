@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "common/chars.h"
 #include "platform/dos/dos_names.h"
@@ -20,13 +21,25 @@ namespace {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // True when the host directory `dir` has an entry of exactly the name `component`
-// (a dangling link included). The path is put together on the stack: this runs for
-// every file a run opens.
-bool entry_exists(const std::string& dir, const std::string& component) {
+// (a dangling link included). The path is put together on the stack, relative to the
+// working directory when `dir` lies in it (a shorter walk for the host): this runs
+// for every file a run opens.
+bool entry_exists(DosView& view, const std::string& dir, const std::string& component) {
   char path[PATH_MAX];
+  const char* from = dir.c_str();
   size_t dir_length = dir == "/" ? 0 : dir.size();
+  const std::string& working = current_place(view.drives).working;
+  if (working.size() > 1 && dir.compare(0, working.size(), working) == 0) {
+    if (dir_length == working.size()) {
+      from = ".";
+      dir_length = 1;
+    } else if (dir[working.size()] == '/') {
+      from += working.size() + 1;
+      dir_length -= working.size() + 1;
+    }
+  }
   if (dir_length + 1 + component.size() >= sizeof path) return false;  // too long for the host
-  memcpy(path, dir.data(), dir_length);
+  memcpy(path, from, dir_length);
   path[dir_length] = '/';
   memcpy(path + dir_length + 1, component.c_str(), component.size() + 1);
   struct stat status;
@@ -39,12 +52,12 @@ bool entry_exists(const std::string& dir, const std::string& component) {
 // When neither is there, the component stays as written, but whether the directory
 // holds it under another spelling is unknown: `unlisted` keeps the listing's errno, so
 // that not finding the file is not taken for its absence.
-std::string unlisted_component(const std::string& dir, const std::string& component,
+std::string unlisted_component(DosView& view, const std::string& dir, const std::string& component,
                                int& unlisted) {
   int error = errno;
   std::string lower = component;
   for (char& c : lower) c = static_cast<char>(char_lower(char_of(c)));
-  if (lower != component && entry_exists(dir, lower)) return lower;
+  if (lower != component && entry_exists(view, dir, lower)) return lower;
   if (unlisted == 0) unlisted = error != 0 ? error : EACCES;
   return component;
 }
@@ -57,23 +70,28 @@ std::string lookup_component(DosView& view, const std::string& dir, const std::s
                              std::shared_ptr<DirListing>& listing, int& unlisted,
                              Lookup lookup = Lookup::FOR_READING) {
   if (listing == nullptr) listing = cached_directory_listing(view.listings, dir);
-  if (listing != nullptr && find_exact(*listing, component) != NO_ENTRY) return component;
   if (lookup == Lookup::AS_LISTED && listing != nullptr) {
-    size_t at = find_ignoring_case(*listing, component);
-    if (at == NO_ENTRY) at = find_by_dos_name(*listing, component);
+    size_t at = find_as_listed(*listing, component);
     return at != NO_ENTRY ? listing->entries[at].name : component;
   }
+  // All three steps at once, while the listing is at hand; an entry that the host
+  // call below adds comes after every one they found.
+  NameSteps steps;
+  bool stepped = listing != nullptr;
+  if (stepped) steps = find_name_steps(*listing, component);
+  if (steps.exact != NO_ENTRY) return component;
   // The exact name must win over a case-insensitive match, also for an entry made by
   // someone else after the listing was read, so the host is asked before the listing;
   // and a directory is read only when the exact name is not there.
-  if (entry_exists(dir, component)) {
+  if (entry_exists(view, dir, component)) {
     if (listing != nullptr) add_listed_entry(*listing, component);
     return component;
   }
   if (listing == nullptr) listing = directory_listing(view.listings, dir);
-  if (listing == nullptr) return unlisted_component(dir, component, unlisted);
-  size_t at = find_ignoring_case(*listing, component);
-  if (at == NO_ENTRY && lookup != Lookup::FOR_WRITING) at = find_by_dos_name(*listing, component);
+  if (listing == nullptr) return unlisted_component(view, dir, component, unlisted);
+  if (!stepped) steps = find_name_steps(*listing, component);
+  size_t at = steps.ignoring_case;
+  if (at == NO_ENTRY && lookup != Lookup::FOR_WRITING) at = steps.by_dos_name;
   return at != NO_ENTRY ? listing->entries[at].name : component;
 }
 
@@ -204,7 +222,10 @@ bool resolve_walk(DosView& view, const char* text, const char* p, PathWalk walk,
     }
     take_step(walk, component);
   }
-  host = walk.host.empty() ? "." : walk.host;
+  if (walk.host.empty())
+    host = ".";
+  else
+    host = std::move(walk.host);
   if (unlisted_error != nullptr) *unlisted_error = unlisted;
   return true;
 }

@@ -162,6 +162,23 @@ TEST(ResolveDosPath, ExactNameMadeBehindTheToolsBackStillWins) {
   EXPECT_EQ("Other.prg", resolved("OTHER.PRG"));
 }
 
+// The same by the absolute DOS path, in the working directory and below it, whose
+// host paths the exact name is asked for by relative to the working directory.
+TEST(ResolveDosPath, ExactNameMadeBehindTheToolsBackWinsByItsAbsolutePath) {
+  ScratchDirectory dir;
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  dir.write("LATE.prg", "");
+  dir.write("sub/LATE.prg", "");
+  std::string here = upper_dos_form(dir.path()) + "\\LATE.PRG";
+  std::string below = upper_dos_form(dir.path()) + "\\SUB\\LATE.PRG";
+  EXPECT_EQ(dir.path() + "/LATE.prg", resolved(here.c_str()));  // listings read
+  EXPECT_EQ(dir.path() + "/sub/LATE.prg", resolved(below.c_str()));
+  dir.write("LATE.PRG", "");
+  dir.write("sub/LATE.PRG", "");
+  EXPECT_EQ(dir.path() + "/LATE.PRG", resolved(here.c_str()));
+  EXPECT_EQ(dir.path() + "/sub/LATE.PRG", resolved(below.c_str()));
+}
+
 // A name that a directory search has just found is looked up in the listing it was
 // found in, by the same three steps and without asking the host anything; any other
 // lookup still asks the host for an exact name first.

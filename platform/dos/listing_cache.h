@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,31 +24,42 @@ constexpr size_t NO_ENTRY = static_cast<size_t>(-1);
 
 // One entry of a host directory, as read (or as the tool added it).
 struct ListedEntry {
-  std::string name;     // the host name
-  char dos_name[13];    // its DOS name (upper case, cut to 8.3)
-  bool present = true;  // false once the tool removed it; positions never move
+  std::string name;                  // the host name
+  char dos_name[13];                 // its DOS name (upper case, cut to 8.3)
+  char dos_fields[DOS_FIELDS_SIZE];  // and that name's two fields, blank-padded
+  bool present = true;               // false once the tool removed it; positions never move
   // The next entry, present or not, whose DOS name has the same fields: every name
   // that a search pattern without wildcards matches lies on one such chain.
   size_t next_alike = NO_ENTRY;
+  size_t last_alike = NO_ENTRY;  // for the first entry of a chain: its last one
 };
 
-// The first and the last entry of a chain of alike entries.
-struct AlikeChain {
-  size_t first;
-  size_t last;
+// An index of a listing's entries by one key, made for thousands of lookups of
+// thousands of names: a flat table of slots, each the key's hash and an entry's
+// position, probed one slot after the other from the hash. It is never emptied of an
+// entry, and entries are put in in their order, so the first entry of a key that a
+// probe meets is the earliest of them; a lookup passes over those that are gone.
+struct ListingIndex {
+  struct Slot {
+    uint32_t hash;
+    uint32_t at;  // EMPTY_SLOT when free
+  };
+  static constexpr uint32_t EMPTY_SLOT = UINT32_MAX;
+  std::vector<Slot> slots;  // a power of two long, at most half of them taken
+  size_t used = 0;
 };
 
 // A host directory's entries in its own order, without the host's "." and "..",
-// with the position of the first present entry for the exact and the case-blind
-// name, and the chain of every entry under the fields of its DOS name.
+// indexed by the exact and the case-blind host name (every entry) and by the fields
+// of the DOS name (the first entry of each chain of alike entries).
 struct DirListing {
   dev_t device = 0;
   ino_t inode = 0;
   bool is_root = false;  // the host's "/", which DOS lists without "." and ".."
   std::vector<ListedEntry> entries;
-  std::unordered_map<std::string, size_t> by_exact;       // host name
-  std::unordered_map<std::string, size_t> by_lower;       // host name, ASCII lower case
-  std::unordered_map<std::string, AlikeChain> by_fields;  // DOS fields, upper case
+  ListingIndex by_exact;
+  ListingIndex by_lower;
+  ListingIndex by_fields;
 };
 
 // The listings read so far, and the count of the tool's changes to them.
@@ -82,6 +94,22 @@ size_t find_exact(const DirListing& listing, const std::string& name);
 size_t find_ignoring_case(const DirListing& listing, const std::string& name);
 size_t find_by_dos_name(const DirListing& listing, const std::string& name);
 
+// What the three lookups give for one name: the first present entry named exactly
+// `name`, the first named so ignoring case, and the first whose DOS name it is
+// (NO_ENTRY where there is none). For a name that is its own DOS name (as a search
+// finds names, and full_path makes them) all three are found in one walk of the one
+// chain of alike entries that holds every entry they can give.
+struct NameSteps {
+  size_t exact = NO_ENTRY;
+  size_t ignoring_case = NO_ENTRY;
+  size_t by_dos_name = NO_ENTRY;
+};
+NameSteps find_name_steps(const DirListing& listing, const std::string& name);
+
+// The lookup of a name that a directory search has just found: the three steps in
+// turn, the first that finds an entry; NO_ENTRY when none does.
+size_t find_as_listed(const DirListing& listing, const std::string& name);
+
 // The first entry, present or not, of the chain of entries whose DOS names have the
 // fields `fields` (upper case); NO_ENTRY when there is none. The chain goes on
 // through next_alike, in the directory's order.
@@ -89,6 +117,10 @@ size_t first_alike(const DirListing& listing, const char fields[DOS_FIELDS_SIZE]
 
 // Adds `name` at the end of the listing unless a present entry has exactly that name.
 void add_listed_entry(DirListing& listing, const std::string& name);
+
+// Makes room in the listing's indexes for `count` entries in all, so that adding them
+// does not make the indexes again on the way.
+void reserve_listed_entries(DirListing& listing, size_t count);
 
 // Notes from the file services: the tool itself has created or removed the entry at
 // `host_path`, so that a cached listing of its directory stays true.

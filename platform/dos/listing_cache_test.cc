@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <string>
 
 #include "platform/host/faults_control.h"
@@ -70,6 +71,96 @@ TEST(ListingCache, NotesKeepACachedListingTrue) {
   note_entry_added(cache, "unread/x.prg");
   EXPECT_EQ(changes + 3, cache.changes);
   EXPECT_EQ(nullptr, cached_directory_listing(cache, "unread"));
+}
+
+// The three lookups over a listing of thousands of names, added one by one as a
+// directory is read (its indexes made again several times on the way): each finds
+// the earliest present entry of its key, and the next one once that is gone; a name
+// added after a removal comes after every earlier one.
+TEST(ListingCache, LookupsFindTheEarliestPresentEntryOfTheirKey) {
+  DirListing listing;
+  const char* const early[] = {"Main.prg",      "MAIN.PRG",      "main.prg",
+                               "customers.prg", "customerx.prg", "notes.text"};
+  for (const char* name : early) add_listed_entry(listing, name);
+  for (int i = 0; i < 5000; ++i) add_listed_entry(listing, "f" + std::to_string(i) + ".dat");
+  add_listed_entry(listing, "CUSTOMER.PRG");
+  add_listed_entry(listing, "main.prg");  // already there: not added again
+  ASSERT_EQ(6u + 5000u + 1u, listing.entries.size());
+  struct Lookup {
+    const char* name;
+    const char* exact;
+    const char* ignoring_case;
+    const char* by_dos_name;
+  };
+  const Lookup before[] = {
+      {"main.prg", "main.prg", "Main.prg", "Main.prg"},
+      {"MAIN.PRG", "MAIN.PRG", "Main.prg", "Main.prg"},
+      {"mAiN.pRg", "<none>", "Main.prg", "Main.prg"},
+      {"CUSTOMER.PRG", "CUSTOMER.PRG", "CUSTOMER.PRG", "customers.prg"},
+      {"customerx.prg", "customerx.prg", "customerx.prg", "<none>"},
+      {"NOTES.TEX", "<none>", "<none>", "notes.text"},
+      {"F4999.DAT", "<none>", "f4999.dat", "f4999.dat"},
+      {"f5000.dat", "<none>", "<none>", "<none>"},
+  };
+  auto check = [&](const Lookup* lookups, size_t count, const char* when) {
+    for (size_t i = 0; i < count; ++i) {
+      const Lookup& l = lookups[i];
+      EXPECT_EQ(l.exact, name_at(listing, find_exact(listing, l.name))) << l.name << when;
+      EXPECT_EQ(l.ignoring_case, name_at(listing, find_ignoring_case(listing, l.name)))
+          << l.name << when;
+      EXPECT_EQ(l.by_dos_name, name_at(listing, find_by_dos_name(listing, l.name)))
+          << l.name << when;
+    }
+  };
+  check(before, std::size(before), "");
+  // Gone as the notes of the tool's own removals leave them: in place, not present.
+  for (const char* gone : {"Main.prg", "customers.prg", "f4999.dat"})
+    listing.entries[find_exact(listing, gone)].present = false;
+  add_listed_entry(listing, "Main.prg");
+  add_listed_entry(listing, "F4999.DAT");
+  const Lookup after[] = {
+      {"main.prg", "main.prg", "MAIN.PRG", "MAIN.PRG"},
+      {"Main.prg", "Main.prg", "MAIN.PRG", "MAIN.PRG"},
+      {"CUSTOMER.PRG", "CUSTOMER.PRG", "CUSTOMER.PRG", "customerx.prg"},
+      {"f4999.dat", "<none>", "F4999.DAT", "F4999.DAT"},
+  };
+  check(after, std::size(after), " after the removals");
+}
+
+// The three steps taken at once give what each gives alone, and the lookup of a name
+// a search found what they give in turn, for names that are their own DOS names
+// (looked up on one chain) and for any other, before and after entries are gone.
+TEST(ListingCache, TheLookupOfAFoundNameIsTheThreeStepsInTurn) {
+  DirListing listing;
+  const char* const names[] = {"Main.prg",     "MAIN.PRG",      "main.prg",     "customers.prg",
+                               "CUSTOMER.PRG", "customerx.prg", "Customer.prg", "a.b.c",
+                               "A.B.C",        "notes.text",    "NOTES.TEX",    "Makefile",
+                               ".profile"};
+  for (const char* name : names) add_listed_entry(listing, name);
+  const char* const asked[] = {"MAIN.PRG",     "main.prg", "Main.prg",    "CUSTOMER.PRG",
+                               "customer.prg", "A.B.C",    "NOTES.TEX",   "NOTES.TEXT",
+                               "MAKEFILE",     ".PRO",     "MISSING.PRG", "CUSTOMERS.PRG"};
+  auto three_steps = [&](const std::string& name) {
+    size_t at = find_exact(listing, name);
+    if (at == NO_ENTRY) at = find_ignoring_case(listing, name);
+    return at != NO_ENTRY ? at : find_by_dos_name(listing, name);
+  };
+  for (const char* gone : {"", "MAIN.PRG", "CUSTOMER.PRG", "Main.prg", "A.B.C", "NOTES.TEX"}) {
+    if (*gone != '\0') listing.entries[find_exact(listing, gone)].present = false;
+    for (const char* name : asked) {
+      EXPECT_EQ(name_at(listing, three_steps(name)),
+                name_at(listing, find_as_listed(listing, name)))
+          << name << " with " << gone << " gone";
+      NameSteps steps = find_name_steps(listing, name);
+      EXPECT_EQ(name_at(listing, find_exact(listing, name)), name_at(listing, steps.exact)) << name;
+      EXPECT_EQ(name_at(listing, find_ignoring_case(listing, name)),
+                name_at(listing, steps.ignoring_case))
+          << name;
+      EXPECT_EQ(name_at(listing, find_by_dos_name(listing, name)),
+                name_at(listing, steps.by_dos_name))
+          << name;
+    }
+  }
 }
 
 }  // namespace

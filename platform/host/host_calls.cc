@@ -75,6 +75,7 @@ constexpr FileSystem POSIX = {
     getcwd,
     posix_start_writeback,
     posix_rename_no_replace,
+    ::writev,
 };
 
 // The file system in use: the host's, or a test's own.
@@ -124,6 +125,14 @@ ssize_t host_write(int fd, const void* data, size_t count) {
   if (injected(FAULT_WRITE)) return -1;
   ssize_t n;
   do n = current->write(fd, data, count);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t host_writev(int fd, const struct iovec* pieces, int count) {
+  if (injected(FAULT_WRITE)) return -1;
+  ssize_t n;
+  do n = current->writev(fd, pieces, count);
   while (n < 0 && errno == EINTR);
   return n;
 }

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,8 @@ struct FileSystem {
   // Gives `from` the name `to` only if no entry of that name exists: one step, EEXIST
   // when there is one. EINVAL or ENOSYS where the file system cannot do it.
   int (*rename_no_replace)(const char* from, const char* to);
+  // Writes the pieces one after the other in one call, as write writes one piece.
+  ssize_t (*writev)(int fd, const struct iovec* pieces, int count);
 };
 
 // The host's own file system.
@@ -63,6 +66,7 @@ int host_open(const char* path, int flags, unsigned mode);
 ssize_t host_read(int fd, void* data, size_t count);
 ssize_t host_pread(int fd, void* data, size_t count, int64_t offset);
 ssize_t host_write(int fd, const void* data, size_t count);
+ssize_t host_writev(int fd, const struct iovec* pieces, int count);
 int64_t host_seek(int fd, int64_t offset, int whence);
 int host_fstat(int fd, struct stat* status);
 int host_stat(const char* path, struct stat* status);

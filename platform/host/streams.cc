@@ -5,13 +5,30 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "platform/host/host_calls.h"
+
+// Bytes that a written stream writes from where their owner keeps them: `at` is the
+// length of the buffer's pending bytes that come before them.
+struct KeptPiece {
+  size_t at;
+  const unsigned char* data;
+  size_t size;
+  void (*release)(void* context);
+  void* context;
+};
+
+// The most pieces kept, and the most bytes kept and pending, before they are written:
+// about one host call for each MiB, as the buffer of a long copy makes.
+constexpr size_t KEPT_PIECES = 256;
+constexpr size_t KEPT_BYTES = 1024 * 1024;
 
 struct Stream {
   int fd = -1;
@@ -34,6 +51,10 @@ struct Stream {
   int64_t written_behind = 0;
   // A stream without a descriptor: what is written goes here.
   StreamSink* sink = nullptr;
+  // Bytes written without a copy, in the order written (room made at the first).
+  KeptPiece* kept = nullptr;
+  size_t kept_count = 0;
+  size_t kept_bytes = 0;
   unsigned char buffer[STREAM_BUFFER_SIZE];
 };
 
@@ -87,12 +108,62 @@ bool write_all(Stream* stream, const unsigned char* data, size_t count) {
   return true;
 }
 
+// The pending bytes and the kept pieces among them, in their order, as pieces of one
+// host write; returns how many.
+int gather_pending(const Stream* stream, struct iovec* pieces) {
+  int count = 0;
+  size_t from = 0;
+  for (size_t i = 0; i < stream->kept_count; ++i) {
+    const KeptPiece& kept = stream->kept[i];
+    if (kept.at > from)
+      pieces[count++] = {const_cast<unsigned char*>(stream->buffer) + from, kept.at - from};
+    from = kept.at;
+    if (kept.size > 0) pieces[count++] = {const_cast<unsigned char*>(kept.data), kept.size};
+  }
+  if (stream->end > from)
+    pieces[count++] = {const_cast<unsigned char*>(stream->buffer) + from, stream->end - from};
+  return count;
+}
+
+// Writes the pending bytes with the kept pieces among them, going round short writes.
+// False on a failure.
+bool write_gathered(Stream* stream) {
+  struct iovec pieces[2 * KEPT_PIECES + 1];
+  int count = gather_pending(stream, pieces);
+  for (int first = 0; first < count;) {
+    ssize_t n = host_writev(stream->fd, pieces + first, count - first);
+    if (n <= 0) return false;
+    stream->file_position += n;
+    for (size_t left = static_cast<size_t>(n); left > 0 && first < count;) {
+      struct iovec& piece = pieces[first];
+      size_t taken = left < piece.iov_len ? left : piece.iov_len;
+      piece.iov_base = static_cast<unsigned char*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      left -= taken;
+      if (piece.iov_len == 0) ++first;
+    }
+  }
+  if (stream->write_behind) start_writing_behind(stream);
+  return true;
+}
+
+void release_kept(Stream* stream) {
+  for (size_t i = 0; i < stream->kept_count; ++i) {
+    const KeptPiece& kept = stream->kept[i];
+    kept.release(kept.context);
+  }
+  stream->kept_count = 0;
+  stream->kept_bytes = 0;
+}
+
 // Writes out the pending bytes of a written stream. After a failure they are dropped
 // and the error indicator stays set, so that closing reports it. False on a failure.
 bool flush_pending(Stream* stream) {
-  if (!stream->writing || stream->end == 0) return !stream->error;
-  bool written = write_all(stream, stream->buffer, stream->end);
+  if (!stream->writing || (stream->end == 0 && stream->kept_count == 0)) return !stream->error;
+  bool written = stream->kept_count == 0 ? write_all(stream, stream->buffer, stream->end)
+                                         : write_gathered(stream);
   stream->end = 0;
+  release_kept(stream);
   if (!written) stream->error = true;
   return !stream->error;
 }
@@ -191,6 +262,23 @@ size_t stream_read_piece(Stream* stream, char* piece, size_t size) {
   return done;
 }
 
+size_t stream_write_kept(Stream* stream, const void* data, size_t count,
+                         void (*release)(void* context), void* context) {
+  if (stream->kept == nullptr && stream->sink == nullptr && stream->writing && !stream->error)
+    stream->kept = static_cast<KeptPiece*>(malloc(KEPT_PIECES * sizeof(KeptPiece)));
+  if (stream->kept == nullptr || stream->sink != nullptr || !stream->writing || stream->error) {
+    size_t taken = stream_write(stream, data, count);
+    release(context);
+    return taken;
+  }
+  stream->kept[stream->kept_count++] =
+      KeptPiece{stream->end, static_cast<const unsigned char*>(data), count, release, context};
+  stream->kept_bytes += count;
+  if (stream->kept_count == KEPT_PIECES || stream->kept_bytes + stream->end >= KEPT_BYTES)
+    flush_pending(stream);
+  return count;
+}
+
 size_t stream_write(Stream* stream, const void* data, size_t count) {
   if (stream->sink != nullptr) return stream->sink->write(*stream->sink, data, count);
   const unsigned char* in = static_cast<const unsigned char*>(data);
@@ -246,7 +334,8 @@ int stream_seek_end(Stream* stream) {
 
 int64_t stream_tell(const Stream* stream) {
   if (stream->sink != nullptr) return stream->sink->written(*stream->sink);
-  if (stream->writing) return stream->file_position + static_cast<int64_t>(stream->end);
+  if (stream->writing)
+    return stream->file_position + static_cast<int64_t>(stream->end + stream->kept_bytes);
   return stream->file_position - static_cast<int64_t>(stream->end - stream->begin);
 }
 
@@ -280,6 +369,7 @@ int stream_close(Stream* stream) {
   }
   bool failed = stream->writing && !flush_pending(stream);
   if (host_close(stream->fd) != 0) failed = true;
+  free(stream->kept);
   delete stream;
   return failed ? -1 : 0;
 }

@@ -74,6 +74,15 @@ size_t stream_read_piece(Stream* stream, char* piece, size_t size);
 // error indicator, and closing the stream then fails.
 size_t stream_write(Stream* stream, const void* data, size_t count);
 
+// Writes `count` bytes that stay where they are until `release(context)` is called:
+// the stream takes them without a copy and writes them with the bytes before and
+// after them in one host call, when it writes its buffer out, and then calls
+// `release`; it calls it at once for bytes it copies instead (a stream into a sink,
+// one that already failed, or no room to keep them). The same bytes, errors and
+// result as stream_write.
+size_t stream_write_kept(Stream* stream, const void* data, size_t count,
+                         void (*release)(void* context), void* context);
+
 // Positions the stream `offset` bytes from the start of its file. 0 or -1.
 int stream_seek(Stream* stream, int64_t offset);
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
+#include "platform/host/faults_control.h"
 #include "tests/host_scratch_directory.h"
 #include "tests/host_streams.h"
 
@@ -150,6 +153,84 @@ TEST(Streams, PassingThroughNeedsAFileReadAndAFileWritten) {
   stream_close(memory);
   EXPECT_EQ(0, stream_close(out));
   EXPECT_EQ("", dir.read("out"));
+}
+
+// What a kept piece's owner sees: how often its bytes were released.
+struct KeptOwner {
+  int released = 0;
+};
+
+void release_owner(void* owner) { ++static_cast<KeptOwner*>(owner)->released; }
+
+std::string file_text(const char* path) {
+  Stream* in = open_host_read(path);
+  std::string text;
+  char piece[4096];
+  for (size_t n; (n = stream_read(in, piece, sizeof piece)) > 0;) text.append(piece, n);
+  stream_close(in);
+  return text;
+}
+
+// Bytes written in place of a copy come out where they were written among the
+// copied ones, across the buffer's size and more pieces than are kept at once, empty
+// pieces included; each owner's bytes are released exactly once, and only once they
+// were written; the position counts them as written.
+TEST(Streams, KeptBytesComeOutInTheirPlaceAndAreReleasedOnce) {
+  HostScratchDirectory dir;
+  Stream* out = open_host_write("kept.bin");
+  ASSERT_NE(nullptr, out);
+  std::string expected;
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 700; ++i)
+    pieces.push_back(
+        std::string(static_cast<size_t>(i * 37 % 5000), static_cast<char>('a' + i % 26)));
+  std::vector<KeptOwner> owners(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    std::string copied = "<" + std::to_string(i) + ">";
+    if (i % 5 == 0) copied += std::string(70000, 'c');  // past the buffer
+    stream_write(out, copied.data(), copied.size());
+    EXPECT_EQ(pieces[i].size(), stream_write_kept(out, pieces[i].data(), pieces[i].size(),
+                                                  release_owner, &owners[i]));
+    expected += copied + pieces[i];
+    EXPECT_EQ(static_cast<int64_t>(expected.size()), stream_tell(out)) << i;
+  }
+  EXPECT_EQ(0, owners.back().released) << "not written yet";
+  stream_write(out, "end", 3);
+  expected += "end";
+  ASSERT_EQ(0, stream_close(out));
+  for (size_t i = 0; i < owners.size(); ++i) EXPECT_EQ(1, owners[i].released) << i;
+  EXPECT_TRUE(file_text("kept.bin") == expected);
+}
+
+// A stream into a sink copies kept bytes as it copies any, and they are released at
+// once; so are those given to a stream whose write has failed, whose error closing
+// still reports.
+TEST(Streams, KeptBytesThatAreCopiedOrCannotBeWrittenAreReleasedAtOnce) {
+  TextSink sink;
+  bool released = false;
+  sink.write = text_write;
+  sink.written = text_written;
+  sink.release = text_release;
+  sink.released = &released;
+  Stream* into_sink = stream_into_sink(&sink);
+  KeptOwner owner;
+  EXPECT_EQ(5u, stream_write_kept(into_sink, "kept!", 5, release_owner, &owner));
+  EXPECT_EQ(1, owner.released);
+  EXPECT_EQ("kept!", sink.text);
+  stream_close(into_sink);
+
+  HostScratchDirectory dir;
+  Stream* out = open_host_write("failed.bin");
+  ASSERT_NE(nullptr, out);
+  KeptOwner before, after;
+  stream_write_kept(out, "written", 7, release_owner, &before);
+  fault_arm(FAULT_WRITE, 1, ENOSPC, FAULT_FROM_THEN_ON);
+  EXPECT_NE(0, stream_sync(out));
+  EXPECT_EQ(1, before.released) << "dropped with the failed write";
+  stream_write_kept(out, "more", 4, release_owner, &after);
+  EXPECT_EQ(1, after.released);
+  EXPECT_NE(0, stream_close(out));
+  fault_reset();
 }
 
 }  // namespace

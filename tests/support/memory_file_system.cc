@@ -419,6 +419,18 @@ int fs_rename_no_replace(const char* from, const char* to) {
   return rename_held(from, to, false);
 }
 
+// The pieces one after the other, as the host's writev: a short write ends it.
+ssize_t fs_writev(int fd, const struct iovec* pieces, int count) {
+  ssize_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    ssize_t n = fs_write(fd, pieces[i].iov_base, pieces[i].iov_len);
+    if (n < 0) return total > 0 ? total : -1;
+    total += n;
+    if (static_cast<size_t>(n) < pieces[i].iov_len) break;
+  }
+  return total;
+}
+
 // In the order of FileSystem's fields.
 constexpr FileSystem MEMORY = {
     fs_open,
@@ -442,6 +454,7 @@ constexpr FileSystem MEMORY = {
     fs_getcwd,
     fs_start_writeback,
     fs_rename_no_replace,
+    fs_writev,
 };
 
 }  // namespace
