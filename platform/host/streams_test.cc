@@ -29,13 +29,20 @@ int64_t text_written(const StreamSink& sink) {
 
 void text_release(StreamSink* sink) { *static_cast<TextSink*>(sink)->released = true; }
 
+void no_release(StreamSink*) {}
+
+// Makes `sink` keep what it is given; its release sets `released`, unless that is null.
+void wire_text_sink(TextSink& sink, bool* released) {
+  sink.write = text_write;
+  sink.written = text_written;
+  sink.release = released != nullptr ? text_release : no_release;
+  sink.released = released;
+}
+
 TEST(Streams, AStreamIntoASinkHandsItEveryByte) {
   TextSink sink;
   bool released = false;
-  sink.write = text_write;
-  sink.written = text_written;
-  sink.release = text_release;
-  sink.released = &released;
+  wire_text_sink(sink, &released);
   Stream* s = stream_into_sink(&sink);
   ASSERT_NE(nullptr, s);
   EXPECT_EQ(&sink, stream_sink(s));
@@ -51,8 +58,6 @@ TEST(Streams, AStreamIntoASinkHandsItEveryByte) {
   EXPECT_EQ(0, stream_close(s));
   EXPECT_TRUE(released) << "the stream owns its sink";
 }
-
-void no_release(StreamSink*) {}
 
 // Only a regular file opened for reading carries what its opening found.
 TEST(Streams, OnlyAFileOpenedForReadingKnowsItsOpening) {
@@ -70,9 +75,7 @@ TEST(Streams, OnlyAFileOpenedForReadingKnowsItsOpening) {
   EXPECT_EQ("", stream_opened_path(written));
   stream_close(written);
   TextSink sink;
-  sink.write = text_write;
-  sink.written = text_written;
-  sink.release = no_release;
+  wire_text_sink(sink, nullptr);
   Stream* memory = stream_into_sink(&sink);
   ASSERT_NE(nullptr, memory);
   EXPECT_EQ(nullptr, stream_opened_status(memory));
@@ -124,9 +127,7 @@ TEST(Streams, PassingThroughNeedsAFileReadAndAFileWritten) {
   HostScratchDirectory dir;
   dir.write("in", data_of(1000));
   TextSink sink;
-  sink.write = text_write;
-  sink.written = text_written;
-  sink.release = no_release;
+  wire_text_sink(sink, nullptr);
   Stream* in = open_host_read("in");
   Stream* other_in = open_host_read("in");
   Stream* out = open_host_write("out");
@@ -208,10 +209,7 @@ TEST(Streams, KeptBytesComeOutInTheirPlaceAndAreReleasedOnce) {
 TEST(Streams, KeptBytesThatAreCopiedOrCannotBeWrittenAreReleasedAtOnce) {
   TextSink sink;
   bool released = false;
-  sink.write = text_write;
-  sink.written = text_written;
-  sink.release = text_release;
-  sink.released = &released;
+  wire_text_sink(sink, &released);
   Stream* into_sink = stream_into_sink(&sink);
   KeptOwner owner;
   EXPECT_EQ(5u, stream_write_kept(into_sink, "kept!", 5, release_owner, &owner));
