@@ -30,6 +30,19 @@ std::string single_separators(std::string text) {
   return text;
 }
 
+// Makes a directory more than 120 characters deep in `dir` and enters it, with the
+// tool's view of the host afresh: its path, or empty when it could not be made.
+std::string enter_deep_directory(const ScratchDirectory& dir) {
+  std::string deep = dir.path();
+  while (deep.size() < 120) {
+    deep += "/deeper";
+    if (mkdir(deep.c_str(), 0755) != 0) return "";
+  }
+  if (chdir(deep.c_str()) != 0) return "";
+  reset_dos_view();
+  return deep;
+}
+
 TEST(FullPath, AbsolutePathsAreFoldedAndStepsRemoved) {
   const std::string long_tail(100, 'a');
   const std::string long_path = "C:\\" + long_tail;
@@ -98,13 +111,8 @@ TEST(FullPath, RelativePathsAtTheRoot) {
 
 TEST(FullPath, DeepCurrentDirectoryIsCutAndTheResultFits) {
   ScratchDirectory dir;
-  std::string deep = dir.path();
-  while (deep.size() < 120) {
-    deep += "/deeper";
-    ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
-  }
-  ASSERT_EQ(0, chdir(deep.c_str()));
-  reset_dos_view();
+  std::string deep = enter_deep_directory(dir);
+  ASSERT_FALSE(deep.empty());
   // "C:", the backslash and the 63 characters DOS gives, then the path, cut at 79.
   std::string cut = dos_form(deep).substr(0, 2 + 1 + 63);
   EXPECT_EQ(single_separators(cut + "\\X.PRG"), full_path("x.prg"));
@@ -148,13 +156,8 @@ TEST(FullPath, SaysWhenItsResultNamesNoFile) {
 
 TEST(FullPath, APathMadeFromACutCurrentDirectoryNamesNoFile) {
   ScratchDirectory dir;
-  std::string deep = dir.path();
-  while (deep.size() < 120) {
-    deep += "/deeper";
-    ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
-  }
-  ASSERT_EQ(0, chdir(deep.c_str()));
-  reset_dos_view();
+  std::string deep = enter_deep_directory(dir);
+  ASSERT_FALSE(deep.empty());
   bool cut = false;
   full_path("x.prg", &cut);
   EXPECT_TRUE(cut) << "relative to a cut current directory";

@@ -168,6 +168,19 @@ std::string mapped_project(Scene& s, char letter = 'D') {
   return app;
 }
 
+// From the project's src: demo.ilf in the drive's root (m/n/app) holds inside.prg,
+// and one in m/n, just outside the drive, holds outside.prg.
+void write_demos_inside_and_outside() {
+  ScratchDirectory::write("../../demo.ilf", sound_library({{"outside.prg", "\x14o", 1, 0x14}}));
+  ScratchDirectory::write("../demo.ilf", sound_library({{"inside.prg", "\x14i", 1, 0x14}}));
+}
+
+// The listing names `shown` and not `hidden`.
+void expect_listed(const VarcRun& run, const char* shown, const char* hidden) {
+  EXPECT_NE(std::string::npos, run.out.find(shown)) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find(hidden)) << run.out;
+}
+
 // As many "..\" as climb from `host_dir` up to the host's root, and one more.
 std::string climb_to_host_root(const std::string& host_dir) {
   std::string climb = "..\\";
@@ -706,15 +719,10 @@ const Situation SITUATIONS[] = {
     {"varcdump climbs no further than the drive's root either",
      [](Scene& s) {
        mapped_project(s);
-       ScratchDirectory::write("../../demo.ilf",
-                               sound_library({{"outside.prg", "\x14o", 1, 0x14}}));
-       ScratchDirectory::write("../demo.ilf", sound_library({{"inside.prg", "\x14i", 1, 0x14}}));
+       write_demos_inside_and_outside();
        s.args = {"D:\\..\\..\\demo"};
        s.varcdump = true;
-       s.also = [](const VarcRun& run) {
-         EXPECT_NE(std::string::npos, run.out.find("inside.prg")) << run.out;
-         EXPECT_EQ(std::string::npos, run.out.find("outside.prg")) << run.out;
-       };
+       s.also = [](const VarcRun& run) { expect_listed(run, "inside.prg", "outside.prg"); };
        return true;
      }},
     {"a host path outside the mapped project is the host's file while C is the host's root",
@@ -815,15 +823,10 @@ const Situation SITUATIONS[] = {
     {"varcdump takes .. out of a mapped drive as the host does, for a path without a letter",
      [](Scene& s) {
        mapped_project(s);
-       ScratchDirectory::write("../../demo.ilf",
-                               sound_library({{"outside.prg", "\x14o", 1, 0x14}}));
-       ScratchDirectory::write("../demo.ilf", sound_library({{"inside.prg", "\x14i", 1, 0x14}}));
+       write_demos_inside_and_outside();
        s.args = {"../../demo"};
        s.varcdump = true;
-       s.also = [](const VarcRun& run) {
-         EXPECT_NE(std::string::npos, run.out.find("outside.prg")) << run.out;
-         EXPECT_EQ(std::string::npos, run.out.find("inside.prg")) << run.out;
-       };
+       s.also = [](const VarcRun& run) { expect_listed(run, "outside.prg", "inside.prg"); };
        return true;
      }},
     {"with C mapped elsewhere, varcdump's operands are still the host paths given",
